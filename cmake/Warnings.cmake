@@ -1,0 +1,12 @@
+# Strict warnings for our own targets; sanitizers for the whole build when asked.
+add_library(vorkeep_warnings INTERFACE)
+target_compile_options(vorkeep_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Wshadow -Wconversion -Wno-sign-conversion)
+if(VORKEEP_WERROR)
+    target_compile_options(vorkeep_warnings INTERFACE -Werror)
+endif()
+
+if(VORKEEP_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
