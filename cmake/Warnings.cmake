@@ -1,7 +1,12 @@
 # Strict warnings for our own targets; sanitizers for the whole build when asked.
 add_library(vorkeep_warnings INTERFACE)
 target_compile_options(vorkeep_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Wshadow -Wconversion -Wno-sign-conversion)
+    -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Wshadow)
+# The core handles a binary format: narrowing there is checked too.
+add_library(vorkeep_core_warnings INTERFACE)
+target_link_libraries(vorkeep_core_warnings INTERFACE vorkeep_warnings)
+target_compile_options(vorkeep_core_warnings INTERFACE -Wconversion -Wno-sign-conversion)
+
 if(VORKEEP_WERROR)
     target_compile_options(vorkeep_warnings INTERFACE -Werror)
 endif()

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "archive/archive_io.h"
+#include "archive/pbf_format.h"
+#include "support/kzlib.h"
+#include "support/listtext.h"
+#include "support/md5.h"
+#include "support/progress.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vk {
+
+class TJournal;
+
+// One restore point: its 32-byte header and what the reader keeps of its block.
+struct TPoint : TPointHeader {
+    std::int32_t Position = 0; // file offset of the block
+    std::string Description;   // unpacked
+    TStringList FileList;      // relative names of the stored files, in storage order
+    std::vector<std::int32_t> DataSizes;
+    // Offset of each stored record relative to the first one, and past the last: filled on
+    // first use so locating a record costs no walk over the table.
+    mutable std::vector<std::int64_t> RecordOffsets;
+};
+
+// A file as it stands in a restore point.
+struct TEffectiveFile : TFileEntry {
+    std::string Name;
+    std::uint16_t PointIndex = 0; // restore point whose block stores the record
+    std::uint16_t FileIndex = 0;  // position among that block's stored files
+};
+
+// A file the running backup must store.
+struct TFileToBackup {
+    std::string Name;
+    double FileDate = 0;
+    std::uint8_t Attributes = 0;
+    std::int32_t Size = 0;
+    TMD5Digest Digest{};
+};
+
+struct TToDoItem {
+    std::int32_t Id = 0;         // position when the list was read
+    std::int32_t DonePoint = -1; // restore point that closed it, -1 while open
+    std::int32_t Color = 0;      // 0x00BBGGRR
+    std::string Text;
+    std::string Category;
+};
+
+// Open results.
+inline constexpr std::uint8_t kOpenOk = 0;
+inline constexpr std::uint8_t kOpenMissing = 1;
+inline constexpr std::uint8_t kOpenNotArchive = 2;
+inline constexpr std::uint8_t kOpenNoFolder = 4;
+inline constexpr std::uint8_t kOpenFailed = 7;
+// Backup results.
+inline constexpr std::uint8_t kBackupWritten = 0;
+inline constexpr std::uint8_t kBackupNothingNew = 3;
+
+// One project backup file. Every write goes through to the file at once, behind a rollback
+// journal, so an interrupted write leaves the archive as it was.
+class TPBF {
+public:
+    explicit TPBF(std::string fileName, TFileSystem& fileSystem = PosixFileSystem());
+    ~TPBF();
+    TPBF(const TPBF&) = delete;
+    TPBF& operator=(const TPBF&) = delete;
+
+    // Life cycle and properties.
+    void CreateNew(const std::string& projectName, const std::string& description, const std::string& projectFolder,
+                   const std::string& excludeMasks, const std::string& excludeFolders, bool compareByHash,
+                   std::uint8_t compression);
+    // Opens for reading and writing (an exclusive holder); with readOnly, only for reading,
+    // beside a holder. Results kOpen...
+    std::uint8_t Open(bool readOnly = false);
+    void Close();
+    bool IsOpen() const { return FStream != nullptr; }
+    bool IsReadOnly() const { return FReadOnly; }
+    void SetProperties(const std::string& projectName, const std::string& description,
+                       const std::string& projectFolder, const std::string& excludeMasks,
+                       const std::string& excludeFolders);
+    void SaveToDo();
+    bool HasFlag(std::uint8_t mask) const { return (FFlags & mask) != 0; }
+    void SetFlag(std::uint8_t mask, bool value);
+
+    // Restore point table.
+    int PointCount() const { return static_cast<int>(FPoints.size()); }
+    double PointDate(int index) const;
+    std::int32_t PointSize(int index) const;
+    int PointNewCount(int index) const;
+    int PointRefCount(int index) const;
+    std::string PointDescription(int index) const;
+    TVersion PointVersion(int index) const;
+    std::string PointVersionText(int index) const;
+    const TPoint& Point(int index) const { return FPoints.at(static_cast<std::size_t>(index)); }
+    std::int64_t ArchiveSize() const;
+    std::int64_t DataSize() const;
+    std::int64_t PointsEnd() const;
+    double Created() const { return FCreated; }
+
+    // Backup.
+    std::uint8_t Backup(const TVersion& version, const std::string& description, bool quiet);
+    bool IsMaskExcluded(const std::string& fileName) const;
+    bool IsFolderExcluded(const std::string& folder) const;
+
+    // Contents and extraction.
+    void BuildEffectiveList(int pointIndex, bool quiet);
+    int EffectiveCount() const { return static_cast<int>(FEffectiveFiles.size()); }
+    TEffectiveFile GetEffectiveFile(int index) const { return FEffectiveFiles.at(static_cast<std::size_t>(index)); }
+    const std::vector<TEffectiveFile>& EffectiveFiles() const { return FEffectiveFiles; }
+    TEffectiveFile ResolveReference(const TFileReference& reference) const;
+    std::string ReadFileData(const TEffectiveFile& file) const;
+    // Streams the unpacked content to a sink in bounded pieces.
+    void ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
+    void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths);
+    std::unique_ptr<TEffectiveFile> FindStoredFile(int pointIndex, const std::string& name) const;
+
+    // Deletion and shrink.
+    void DeleteLastPoint();
+    void Shrink();
+
+    // Fields the windows and dialogs read and write directly.
+    std::string FFileName;
+    std::string FProjectName;
+    std::string FDescription;
+    std::string FProjectFolder; // absolute, with a trailing '/'
+    TStringList FExcludeMasks;
+    TStringList FExcludeFolders;
+    TStringList FUnreadableFiles;
+    TStringList FStoredFiles;
+    std::vector<TToDoItem> FToDoItems;
+    std::uint8_t FCompression = kCompressionZlib;
+    int FLoadedPoint = 0;
+    // Creates the progress object of each long operation; none means silent.
+    ProgressFactory FProgressFactory;
+
+private:
+    friend class TBackupRun;
+
+    // Reading.
+    void ReadHeader();
+    void LoadPoints();
+    void ReadProperties();
+    void LoadToDo();
+    std::int64_t ToDoStart() const;
+    std::int64_t ToDoSize() const;
+    std::string ReadBytes(std::int64_t offset, std::int64_t length) const;
+    void ReadExact(void* buffer, std::size_t size, std::int64_t offset) const;
+    std::int64_t RecordOffset(int pointIndex, int fileIndex) const;
+    const TPoint& StoredPoint(int pointIndex, int fileIndex) const;
+
+    // Writing: every change of the archive goes through these.
+    TArchiveHeader MakeHeader();
+    std::string PropertiesAndToDo() const;
+    std::string ToDoSection() const;
+    void BeginUpdate(std::int64_t firstChanged, std::int64_t lastChanged);
+    void WriteAt(std::int64_t offset, const void* data, std::size_t size);
+    void CommitUpdate(const TArchiveHeader& header);
+    void RollbackUpdate() noexcept;
+    void RecoverJournal();
+    std::string JournalName() const { return FFileName + "-journal"; }
+
+    std::string PackString(const std::string& s) const;
+    std::string UnpackString(const std::string& packed) const;
+    std::unique_ptr<TProgress> NewProgress(const std::string& caption, bool quiet) const;
+
+    TFileSystem& FFileSystem;
+    std::unique_ptr<TFileHandle> FStream;
+    std::unique_ptr<TJournal> FJournal;
+    bool FReadOnly = false;
+
+    // Archive header fields.
+    std::uint8_t FFlags = 0;
+    TArchiveHeader FHeader;
+    double FCreated = 0;
+
+    std::string FPackedDescription;
+    std::string FPackedMasks;
+    std::string FPackedFolders;
+    std::vector<TPoint> FPoints;
+    std::vector<TEffectiveFile> FEffectiveFiles;
+    std::unordered_map<std::string, std::size_t> FEffectiveIndex; // name -> first entry
+};
+
+// Writes data to a file (replacing it safely), then gives it its date and attributes.
+void SaveDataToFile(const std::string& fileName, const std::string& data, double fileDate, std::int32_t attributes);
+
+// Text helpers of the ToDo section.
+std::string EscapeToDoText(const std::string& text);
+std::string UnescapeToDoText(const std::string& text);
+
+std::string VersionText(const TVersion& version);
+
+} // namespace vk

@@ -1,0 +1,110 @@
+#pragma once
+
+// The project backup file (.pbf): every byte of the layout. All integers little-endian.
+//
+//   offset 0           archive header, 32 bytes
+//   offset 32          restore point blocks, oldest first, each BlockSize bytes
+//   PointsEnd          property section: name, folder, packed description, packed masks,
+//                      packed folders (lengths in the archive header)
+//   after properties   ToDo section: int32 N; if N > 0: int32 L, L bytes of packed text
+//                      (N escaped texts, then N categories), N x (int32 DonePoint, int32 Color)
+//   after ToDo         dead bytes, ignored
+//
+// A restore point block: 32-byte point header, packed description, packed name list,
+// NewCount x int32 data sizes, NewCount x (32-byte file entry + packed data), RefCount x
+// 4-byte reference (uint16 PointIndex, uint16 FileIndex).
+
+#include "support/md5.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vk {
+
+inline constexpr std::size_t kArchiveHeaderSize = 32;
+inline constexpr std::size_t kPointHeaderSize = 32;
+inline constexpr std::size_t kFileEntrySize = 32;
+inline constexpr std::size_t kReferenceSize = 4;
+inline constexpr std::size_t kDataSizeEntrySize = 4;
+inline constexpr std::size_t kToDoItemTrailerSize = 8; // DonePoint + Color
+
+inline constexpr char kSignature[3] = {'P', 'B', 'F'};
+inline constexpr std::uint8_t pfCompareByHash = 1;
+
+inline constexpr std::uint8_t kCompressionNone = 0;
+inline constexpr std::uint8_t kCompressionZlib = 1;
+
+// Limits of the fields that hold lengths and counts.
+inline constexpr std::int64_t kMaxArchiveSize = INT32_MAX;
+inline constexpr std::size_t kMaxNameLength = UINT8_MAX;
+inline constexpr std::size_t kMaxShortLength = UINT16_MAX; // folder, packed description, lists
+inline constexpr std::size_t kMaxFilesPerPoint = UINT16_MAX;
+inline constexpr std::int64_t kMaxFileSize = INT32_MAX;
+
+// File attributes kept in an entry (low 8 bits).
+inline constexpr std::int32_t faReadOnly = 0x01;
+inline constexpr std::int32_t faHidden = 0x02;
+inline constexpr std::int32_t faSystem = 0x04;
+inline constexpr std::int32_t faArchive = 0x20;
+inline constexpr std::int32_t faNormal = 0x80;
+
+// The archive header.
+struct TArchiveHeader {
+    char Signature[3] = {'P', 'B', 'F'};
+    std::uint8_t Flags = 0;
+    std::uint8_t Compression = 0;
+    std::uint8_t NameLength = 0;
+    std::uint16_t DescriptionLength = 0; // packed project description
+    std::uint16_t FolderLength = 0;
+    std::uint8_t Reserved1[6] = {};
+    double Created = 0; // day-count date
+    std::uint16_t MasksLength = 0;   // packed exclude-mask list
+    std::uint16_t FoldersLength = 0; // packed excluded-folder list
+    std::uint16_t PointCount = 0;
+    std::uint8_t Reserved2[2] = {};
+};
+
+struct TVersion {
+    std::uint8_t Major = 0;
+    std::uint8_t Minor = 0;
+    std::uint8_t Release = 0;
+    std::uint16_t Build = 0;
+    bool operator==(const TVersion&) const = default;
+};
+
+// The first 32 bytes of every restore point block.
+struct TPointHeader {
+    std::int32_t BlockSize = 0; // the whole block, this header included
+    std::uint8_t Padding1[4] = {};
+    double Date = 0; // day-count date
+    TVersion Version;
+    std::uint8_t Padding2 = 0; // between Release and Build
+    std::uint16_t NewCount = 0;
+    std::uint16_t RefCount = 0;
+    std::uint16_t DescriptionLength = 0; // packed
+    std::int32_t ListLength = 0;         // packed name list
+};
+
+// The 32-byte file entry in front of each stored file's packed data.
+struct TFileEntry {
+    double FileDate = 0;         // day-count date, even seconds
+    std::int32_t Attributes = 0; // low 8 bits
+    std::int32_t Size = 0;       // bytes before packing
+    TMD5Digest Digest{};         // zero unless the archive compares by hash
+};
+
+struct TFileReference {
+    std::uint16_t PointIndex = 0;
+    std::uint16_t FileIndex = 0;
+};
+
+void EncodeArchiveHeader(const TArchiveHeader& h, std::uint8_t out[kArchiveHeaderSize]);
+TArchiveHeader DecodeArchiveHeader(const std::uint8_t in[kArchiveHeaderSize]);
+void EncodePointHeader(const TPointHeader& h, std::uint8_t out[kPointHeaderSize]);
+TPointHeader DecodePointHeader(const std::uint8_t in[kPointHeaderSize]);
+void EncodeFileEntry(const TFileEntry& e, std::uint8_t out[kFileEntrySize]);
+TFileEntry DecodeFileEntry(const std::uint8_t in[kFileEntrySize]);
+void EncodeReference(const TFileReference& r, std::uint8_t out[kReferenceSize]);
+TFileReference DecodeReference(const std::uint8_t in[kReferenceSize]);
+
+} // namespace vk

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vk {
+
+// Packed form of a byte string: fewer than 5 bytes stay as they are; longer ones become the
+// length as a little-endian int32 followed by a zlib stream at level 9.
+inline constexpr std::size_t kMinPackedLength = 5;
+
+std::string CompressString(const std::string& s);
+// Throws "Error" for a damaged stream and "Stream read error" for one that ends too early.
+std::string DecompressString(const std::string& packed);
+
+// Receives output pieces; the pointer is valid only during the call.
+using ByteSink = std::function<void(const char* data, std::size_t size)>;
+
+// Streaming deflate at level 9 (zlib framing, stream header 78 DA) into a sink.
+class Deflater {
+public:
+    Deflater();
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void Feed(const void* data, std::size_t size, const ByteSink& sink);
+    void Finish(const ByteSink& sink);
+
+private:
+    void Run(int flush, const ByteSink& sink);
+    struct State;
+    std::unique_ptr<State> FState;
+};
+
+// Streaming inflate of a zlib stream that must yield exactly `expected` bytes; bytes the stream
+// would give beyond that are not used. Feed packed input until Done().
+class Inflater {
+public:
+    explicit Inflater(std::int64_t expected);
+    ~Inflater();
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Feeds input and passes at most the expected bytes on to the sink. Throws "Error" when the
+    // data is damaged and "Stream read error" when the stream ends before the expected length.
+    void Feed(const void* data, std::size_t size, const ByteSink& sink);
+    bool Done() const;
+    // Call when no more input exists: throws "Stream read error" unless Done().
+    void Finish() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> FState;
+};
+
+} // namespace vk

@@ -1,0 +1,130 @@
+#include "support/masks.h"
+
+#include "support/errors.h"
+
+namespace vk {
+
+namespace {
+
+// Code points of a UTF-8 string; a byte that starts no valid sequence stands for itself, so
+// any name can be matched.
+std::u32string Decode(const std::string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t extra = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 0;
+        char32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+            if ((next & 0xC0) != 0x80) {
+                extra = 0;
+                cp = b;
+                break;
+            }
+            cp = cp << 6 | (next & 0x3Fu);
+        }
+        out += cp;
+        i += extra + 1;
+    }
+    return out;
+}
+
+char32_t Fold(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+[[noreturn]] void Invalid(const std::string& mask, std::size_t position) {
+    throw Error("'" + mask + "' is an invalid mask at (" + std::to_string(position) + ")");
+}
+
+} // namespace
+
+TMask::TMask(const std::string& mask) {
+    const std::u32string m = Decode(mask);
+    int stars = 0;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        const char32_t c = m[i];
+        if (c == '*') {
+            if (++stars > kMaxMaskStars)
+                Invalid(mask, i + 1);
+            if (FTokens.empty() || FTokens.back().kind != Token::Star)
+                FTokens.emplace_back(Token::Star);
+        } else if (c == '?') {
+            FTokens.emplace_back(Token::Any);
+        } else if (c == '[') {
+            Token set(Token::Set);
+            ++i;
+            if (i < m.size() && m[i] == '!') {
+                set.negate = true;
+                ++i;
+            }
+            char32_t last = 0;
+            bool haveLast = false;
+            for (; i < m.size() && m[i] != ']'; ++i) {
+                if (m[i] == '-') {
+                    if (!haveLast || i + 1 >= m.size() || m[i + 1] == ']')
+                        Invalid(mask, i + 1);
+                    ++i;
+                    set.ranges.back() = {Fold(last), Fold(m[i])};
+                    haveLast = false;
+                } else {
+                    last = m[i];
+                    haveLast = true;
+                    set.ranges.push_back({Fold(last), Fold(last)});
+                }
+            }
+            if (i >= m.size() || set.ranges.empty())
+                Invalid(mask, i + 1);
+            FTokens.push_back(std::move(set));
+        } else {
+            FTokens.emplace_back(Token::Literal, Fold(c));
+        }
+    }
+}
+
+bool TMask::Matches(const std::string& name) const {
+    const std::u32string n = Decode(name);
+    auto one = [](const Token& t, char32_t c) {
+        c = Fold(c);
+        switch (t.kind) {
+        case Token::Literal:
+            return t.ch == c;
+        case Token::Any:
+            return true;
+        case Token::Set: {
+            bool in = false;
+            for (auto [lo, hi] : t.ranges)
+                in = in || (lo <= c && c <= hi);
+            return in != t.negate;
+        }
+        case Token::Star:
+            break;
+        }
+        return false;
+    };
+    // Greedy match with one backtracking point: the last star seen.
+    std::size_t ti = 0, ni = 0;
+    std::size_t starToken = std::string::npos, starName = 0;
+    while (ni < n.size()) {
+        if (ti < FTokens.size() && FTokens[ti].kind == Token::Star) {
+            starToken = ti++;
+            starName = ni;
+        } else if (ti < FTokens.size() && one(FTokens[ti], n[ni])) {
+            ++ti;
+            ++ni;
+        } else if (starToken != std::string::npos) {
+            ti = starToken + 1;
+            ni = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (ti < FTokens.size() && FTokens[ti].kind == Token::Star)
+        ++ti;
+    return ti == FTokens.size();
+}
+
+bool MatchesMask(const std::string& name, const std::string& mask) { return TMask(mask).Matches(name); }
+
+void ValidateMask(const std::string& mask) { TMask{mask}; }
+
+} // namespace vk
