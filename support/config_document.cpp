@@ -1,0 +1,221 @@
+#include "support/config_document.h"
+
+#include "support/atomicfile.h"
+#include "support/kxml.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace vk {
+
+namespace {
+
+constexpr const char* kRoot = "VorkeepConfig";
+constexpr const char* kList = "ProjectList";
+constexpr const char* kGroup = "ProjectGroup";
+constexpr const char* kProject = "ProjectFile";
+constexpr const char* kOptions = "Options";
+
+// ---- writing ----
+
+void SaveTreeNode(kXMLWriter& writer, const TConfigNode& node) {
+    writer.AddAttribute("Selected", TreeBoolText(node.selected));
+    if (node.kind == TConfigNode::Kind::Project) {
+        writer.TextElement(kProject, node.fileName);
+        return;
+    }
+    writer.AddAttribute("Expanded", TreeBoolText(node.expanded));
+    writer.AddAttribute("Name", node.name);
+    writer.OpenElement(kGroup);
+    for (const TConfigNode& child : node.children)
+        SaveTreeNode(writer, child);
+    writer.CloseElement(kGroup);
+}
+
+// ---- reading ----
+
+// True when `text` is a decimal number (blanks around it, sign, fraction, exponent allowed);
+// `nonZero` then tells whether any digit of its mantissa is not 0.
+bool IsNumber(const std::string& text, bool& nonZero) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    nonZero = false;
+    bool mantissa = true;
+    auto digits = [&] {
+        const std::size_t from = i;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+            nonZero = nonZero || (mantissa && text[i] != '0');
+        return i - from;
+    };
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t count = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        mantissa = false;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    while (i < n && text[i] == ' ')
+        ++i;
+    return i == n;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+std::string BooleanErrorText(const std::string& text) {
+    return "'" + text + "' is not a valid boolean value";
+}
+
+void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth);
+
+void LoadGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth) {
+    if (depth >= kMaxConfigGroupDepth)
+        throw Error("Project groups are nested too deeply");
+    level.push_back(TConfigNode::Group(reader.Attribute("Name"), false, false));
+    const bool expanded = ParseConfigBoolean(reader.Attribute("Expanded"));
+    const bool selected = ParseConfigBoolean(reader.Attribute("Selected"));
+    LoadTreeGroup(reader, level.back().children, depth + 1);
+    level.back().expanded = expanded;
+    level.back().selected = selected;
+}
+
+void LoadProject(kXMLReader& reader, std::vector<TConfigNode>& level) {
+    TConfigNode node = TConfigNode::Project(reader.Text(), false);
+    const std::string mark = reader.Attribute("Selected");
+    try {
+        node.selected = ParseConfigBoolean(mark);
+    } catch (const Error& e) {
+        node.selectedError = e.what();
+    }
+    level.push_back(std::move(node));
+}
+
+void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth) {
+    for (;;) {
+        const std::string& tag = reader.NextTag();
+        if (tag.empty() || tag == std::string("/") + kList || tag == std::string("/") + kGroup)
+            return;
+        if (tag == kGroup)
+            LoadGroup(reader, level, depth);
+        else if (tag == kProject)
+            LoadProject(reader, level);
+    }
+}
+
+void LoadOptions(const kXMLReader& reader, TConfigDocument& doc) {
+    doc.optionsSeen = true;
+    doc.options.Minimize = ParseConfigBoolean(reader.Attribute("Minimize"));
+    doc.options.ShowInfoPanel = ParseConfigBoolean(reader.Attribute("ShowInfoPanel"));
+    doc.options.ActionManagerInfo = reader.Attribute("ActionManagerInfo");
+}
+
+void ReadDocument(kXMLReader& reader, TConfigDocument& doc) {
+    for (;;) {
+        const std::string& tag = reader.NextTag();
+        if (tag.empty() || tag == std::string("/") + kRoot)
+            return;
+        if (tag == kList)
+            LoadTreeGroup(reader, doc.roots, 0);
+        else if (tag == kOptions)
+            LoadOptions(reader, doc);
+    }
+}
+
+} // namespace
+
+TConfigNode TConfigNode::Group(std::string name, bool expanded, bool selected, std::vector<TConfigNode> children) {
+    TConfigNode node;
+    node.kind = Kind::Group;
+    node.name = std::move(name);
+    node.expanded = expanded;
+    node.selected = selected;
+    node.children = std::move(children);
+    return node;
+}
+
+TConfigNode TConfigNode::Project(std::string fileName, bool selected) {
+    TConfigNode node;
+    node.kind = Kind::Project;
+    node.fileName = std::move(fileName);
+    node.selected = selected;
+    return node;
+}
+
+bool TConfigNode::SelectedMark() const {
+    if (selectedError)
+        throw Error(*selectedError);
+    return selected;
+}
+
+const char* TreeBoolText(bool value) {
+    return value ? "-1" : "0";
+}
+
+const char* OptionBoolText(bool value) {
+    return value ? "True" : "False";
+}
+
+bool ParseConfigBoolean(const std::string& text) {
+    bool nonZero = false;
+    if (IsNumber(text, nonZero))
+        return nonZero;
+    if (EqualsIgnoringCase(text, "True"))
+        return true;
+    if (EqualsIgnoringCase(text, "False"))
+        return false;
+    throw Error(BooleanErrorText(text));
+}
+
+std::string WriteConfigDocument(const TConfigDocument& doc) {
+    kXMLWriter writer(kConfigEncoding);
+    writer.OpenElement(kRoot);
+    writer.OpenElement(kList);
+    for (const TConfigNode& node : doc.roots)
+        SaveTreeNode(writer, node);
+    writer.CloseElement(kList);
+    writer.AddAttribute("Minimize", OptionBoolText(doc.options.Minimize));
+    writer.AddAttribute("ShowInfoPanel", OptionBoolText(doc.options.ShowInfoPanel));
+    writer.AddAttribute("ActionManagerInfo", doc.options.ActionManagerInfo);
+    writer.OpenElement(kOptions, true);
+    writer.CloseElement(kRoot);
+    return writer.Buffer();
+}
+
+void SaveConfigFile(const std::string& path, const TConfigDocument& doc) {
+    WriteFileAtomically(path, WriteConfigDocument(doc));
+}
+
+void ReadConfigDocument(const std::string& bytes, TConfigDocument& doc) {
+    kXMLReader reader(bytes);
+    ReadDocument(reader, doc);
+}
+
+bool LoadConfigFile(const std::string& path, TConfigDocument& doc) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return false;
+    kXMLReader reader = kXMLReader::FromFile(path);
+    ReadDocument(reader, doc);
+    return true;
+}
+
+} // namespace vk
