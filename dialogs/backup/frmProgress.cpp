@@ -1,0 +1,118 @@
+#include "dialogs/backup/frmProgress.h"
+
+#include "support/progress_text.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+
+namespace vk {
+
+namespace {
+
+constexpr int kClientWidth = 400;
+constexpr int kClientHeight = 67;
+constexpr int kTextWidth = 385;
+// SetText runs once per file; painting each one would cost more than the work on small files.
+constexpr int kTextEventInterval = 20;
+
+} // namespace
+
+TfrmProgress::TfrmProgress(QWidget* centreOver)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), FCentreOver(centreOver) {
+    setObjectName("frmProgress");
+    setWindowTitle("frmProgressWindow");
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    pnlClient = new QFrame(this);
+    pnlClient->setObjectName("pnlClient");
+    pnlClient->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlClient->setGeometry(0, 0, kClientWidth, kClientHeight);
+
+    lblCaption = new QLabel(pnlClient);
+    lblCaption->setObjectName("lblCaption");
+    lblCaption->move(8, 8);
+
+    lblText = new QLabel(pnlClient);
+    lblText->setObjectName("lblText");
+    lblText->setGeometry(8, 24, kTextWidth, lblCaption->sizeHint().height());
+
+    pbProgress = new QProgressBar(pnlClient);
+    pbProgress->setObjectName("pbProgress");
+    pbProgress->setGeometry(8, 40, 384, 17);
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    pbProgress->setTextVisible(false);
+    FSinceEvents.start();
+}
+
+void TfrmProgress::Show() {
+    CentreWindow();
+    show();
+    raise();
+    ProcessEvents();
+}
+
+void TfrmProgress::SetCaption(const std::string& text) {
+    lblCaption->setText(QString::fromStdString(text));
+    lblCaption->adjustSize();
+    ProcessEvents();
+}
+
+void TfrmProgress::SetText(const std::string& text) {
+    const QFontMetrics metrics(lblText->font());
+    const std::string shown = ShortenProgressText(text, lblText->width(), [&metrics](const std::string& s) {
+        return metrics.horizontalAdvance(QString::fromStdString(s));
+    });
+    lblText->setText(QString::fromStdString(shown));
+    if (FSinceEvents.elapsed() >= kTextEventInterval)
+        ProcessEvents();
+}
+
+void TfrmProgress::ProgressSetMax(int value) {
+    pbProgress->setMaximum(value);
+}
+
+void TfrmProgress::ProgressStep(int delta) {
+    pbProgress->setValue(std::min(pbProgress->maximum(), pbProgress->value() + delta));
+}
+
+void TfrmProgress::ProgressHide() {
+    pbProgress->hide();
+    lblCaption->move(lblCaption->x(), lblCaption->y() + 8);
+    lblText->move(lblText->x(), lblText->y() + 16);
+    ProcessEvents();
+}
+
+void TfrmProgress::Poll() {
+    if (FSinceEvents.elapsed() >= kPollInterval)
+        ProcessEvents();
+}
+
+void TfrmProgress::ProcessEvents() {
+    FSinceEvents.restart();
+    ++FEventRounds;
+    QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TfrmProgress::CentreWindow() {
+    QRect area;
+    if (FCentreOver && FCentreOver->isVisible())
+        area = FCentreOver->frameGeometry();
+    else if (QScreen* screen = QApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+ProgressFactory MakeProgressFactory(QWidget* centreOver) {
+    QPointer<QWidget> owner(centreOver);
+    return [owner]() -> std::unique_ptr<TProgress> { return std::make_unique<TfrmProgress>(owner.data()); };
+}
+
+} // namespace vk

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "support/progress.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+namespace vk {
+
+// The small borderless window of a long operation on the GUI thread: a caption line, a text line
+// (as a rule a relative path, shortened to fit) and a bar. Changing a line lets the application
+// process its pending events, so the program keeps painting while the caller works; Poll() does
+// the same at most every kPollInterval ms.
+class TfrmProgress : public QWidget, public TProgress {
+    Q_OBJECT
+public:
+    static constexpr int kPollInterval = 50;
+
+    // Centred over `centreOver` (the screen when none) whenever it is shown.
+    explicit TfrmProgress(QWidget* centreOver = nullptr);
+
+    void Show() override;
+    void SetCaption(const std::string& text) override;
+    void SetText(const std::string& text) override;
+    void ProgressSetMax(int value) override;
+    void ProgressStep(int delta) override;
+    void ProgressHide() override;
+    void Poll() override;
+
+    // The processed-events count (for tests).
+    int EventRounds() const { return FEventRounds; }
+
+    QLabel* lblCaption = nullptr;
+    QLabel* lblText = nullptr;
+    QProgressBar* pbProgress = nullptr;
+
+private:
+    void ProcessEvents();
+    void CentreWindow();
+
+    QFrame* pnlClient = nullptr;
+    QWidget* FCentreOver = nullptr;
+    QElapsedTimer FSinceEvents;
+    int FEventRounds = 0;
+};
+
+// The factory handed to TPBF::FProgressFactory: every long operation gets its own window.
+ProgressFactory MakeProgressFactory(QWidget* centreOver);
+
+} // namespace vk
