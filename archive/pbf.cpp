@@ -1,1 +1,483 @@
-// placeholder
+#include "archive/pbf.h"
+
+#include "archive/journal.h"
+#include "support/daycount.h"
+#include "support/errors.h"
+#include "support/kfiles.h"
+#include "support/lebytes.h"
+#include "support/strep.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace vk {
+
+namespace {
+
+constexpr double kNoPointDate = -726482.0;
+
+bool FolderExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Lone CR or LF would split an item over two lines of the section: store every line break as
+// CR LF, so that it is escaped.
+std::string NormalizeLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A category is one line of the section.
+std::string SingleLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+std::string EscapeToDoText(const std::string& text) {
+    return ReplaceAll(ReplaceAll(text, "&", "&amp;"), "\r\n", "&ret;");
+}
+
+std::string UnescapeToDoText(const std::string& text) {
+    return ReplaceAll(ReplaceAll(text, "&ret;", "\r\n"), "&amp;", "&");
+}
+
+std::string VersionText(const TVersion& v) {
+    return std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Release) + "." +
+           std::to_string(v.Build);
+}
+
+TPBF::TPBF(std::string fileName, TFileSystem& fileSystem) : FFileName(std::move(fileName)), FFileSystem(fileSystem) {}
+
+TPBF::~TPBF() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void TPBF::CreateNew(const std::string& projectName, const std::string& description, const std::string& projectFolder,
+                     const std::string& excludeMasks, const std::string& excludeFolders, bool compareByHash,
+                     std::uint8_t compression) {
+    if (compression != kCompressionNone && compression != kCompressionZlib)
+        throw Error("Unknown compression kind " + std::to_string(compression));
+    FProjectName = projectName;
+    FDescription = description;
+    FProjectFolder = projectFolder;
+    FCreated = NowDayCount();
+    FCompression = compression;
+    FExcludeMasks = SplitListText(excludeMasks);
+    FExcludeFolders = SplitListText(excludeFolders);
+    FFlags = 0;
+    SetFlag(pfCompareByHash, compareByHash);
+    FHeader = TArchiveHeader{};
+    FPoints.clear();
+    FToDoItems.clear();
+
+    std::uint8_t header[kArchiveHeaderSize];
+    EncodeArchiveHeader(MakeHeader(), header);
+    std::string bytes(reinterpret_cast<const char*>(header), kArchiveHeaderSize);
+    bytes += PropertiesAndToDo();
+
+    // A new file replaces an old one only once it is complete on disk.
+    const std::string temp = FFileName + ".new";
+    int error = 0;
+    auto file = FFileSystem.Open(temp, TOpenMode::Create, &error);
+    if (!file)
+        throw Error("Cannot create file \"" + FFileName + "\": " + std::strerror(error));
+    try {
+        file->WriteAt(bytes.data(), bytes.size(), 0);
+        file->Sync();
+        file.reset();
+        if (!FFileSystem.Rename(temp, FFileName))
+            throw StreamWriteError();
+        FFileSystem.SyncFolder(FolderPart(FFileName).empty() ? "." : FolderPart(FFileName));
+    } catch (...) {
+        file.reset();
+        FFileSystem.Remove(temp);
+        throw;
+    }
+}
+
+std::uint8_t TPBF::Open(bool readOnly) {
+    Close();
+    if (!FFileSystem.Exists(FFileName))
+        return kOpenMissing;
+    FStream = FFileSystem.Open(FFileName, readOnly ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
+    if (!FStream)
+        return kOpenFailed;
+    FReadOnly = readOnly;
+    try {
+        if (readOnly) {
+            FStream = TJournal::SnapshotView(FFileSystem, JournalName(), std::move(FStream));
+        } else {
+            if (!FStream->TryLockExclusive()) {
+                Close();
+                return kOpenFailed;
+            }
+            TJournal::Recover(FFileSystem, JournalName(), *FStream);
+        }
+        ReadHeader();
+        if (std::memcmp(FHeader.Signature, kSignature, 3) != 0)
+            return kOpenNotArchive;
+        if (FCompression != kCompressionNone && FCompression != kCompressionZlib)
+            throw Error("Unknown compression kind " + std::to_string(FCompression));
+        FPoints.clear();
+        FToDoItems.clear();
+        FEffectiveFiles.clear();
+        FEffectiveIndex.clear();
+        if (FHeader.PointCount > 0)
+            LoadPoints();
+        ReadProperties();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    FLoadedPoint = -1;
+    return FolderExists(FProjectFolder) ? kOpenOk : kOpenNoFolder;
+}
+
+void TPBF::Close() {
+    FJournal.reset();
+    FStream.reset();
+}
+
+void TPBF::SetProperties(const std::string& projectName, const std::string& description,
+                         const std::string& projectFolder, const std::string& excludeMasks,
+                         const std::string& excludeFolders) {
+    const auto oldName = FProjectName;
+    const auto oldDescription = FDescription;
+    const auto oldFolder = FProjectFolder;
+    const auto oldMasks = FExcludeMasks;
+    const auto oldFolders = FExcludeFolders;
+    FProjectName = projectName;
+    FDescription = description;
+    FProjectFolder = projectFolder;
+    FExcludeMasks = SplitListText(excludeMasks);
+    FExcludeFolders = SplitListText(excludeFolders);
+    try {
+        const TArchiveHeader header = MakeHeader();
+        const std::string tail = PropertiesAndToDo();
+        BeginUpdate(PointsEnd(), DataSize());
+        WriteAt(PointsEnd(), tail.data(), tail.size());
+        CommitUpdate(header);
+    } catch (...) {
+        RollbackUpdate();
+        FProjectName = oldName;
+        FDescription = oldDescription;
+        FProjectFolder = oldFolder;
+        FExcludeMasks = oldMasks;
+        FExcludeFolders = oldFolders;
+        MakeHeader();
+        throw;
+    }
+}
+
+void TPBF::SaveToDo() {
+    try {
+        const std::string section = ToDoSection();
+        const std::int64_t start = ToDoStart();
+        BeginUpdate(start, DataSize());
+        WriteAt(start, section.data(), section.size());
+        CommitUpdate(FHeader);
+    } catch (...) {
+        RollbackUpdate();
+        throw;
+    }
+}
+
+void TPBF::SetFlag(std::uint8_t mask, bool value) {
+    FFlags = value ? static_cast<std::uint8_t>(FFlags | mask) : static_cast<std::uint8_t>(FFlags & ~mask);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+double TPBF::PointDate(int index) const {
+    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Date : kNoPointDate;
+}
+
+std::int32_t TPBF::PointSize(int index) const {
+    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].BlockSize : 0;
+}
+
+int TPBF::PointNewCount(int index) const {
+    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].NewCount : 0;
+}
+
+int TPBF::PointRefCount(int index) const {
+    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].RefCount : 0;
+}
+
+std::string TPBF::PointDescription(int index) const {
+    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Description : std::string();
+}
+
+TVersion TPBF::PointVersion(int index) const {
+    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Version : TVersion{};
+}
+
+std::string TPBF::PointVersionText(int index) const {
+    return VersionText(PointVersion(index));
+}
+
+std::int64_t TPBF::ArchiveSize() const {
+    return FStream ? FStream->Size() : 0;
+}
+
+std::int64_t TPBF::PointsEnd() const {
+    return FPoints.empty() ? static_cast<std::int64_t>(kArchiveHeaderSize)
+                           : static_cast<std::int64_t>(FPoints.back().Position) + FPoints.back().BlockSize;
+}
+
+std::int64_t TPBF::ToDoStart() const {
+    return PointsEnd() + FHeader.NameLength + FHeader.FolderLength + FHeader.DescriptionLength + FHeader.MasksLength +
+           FHeader.FoldersLength;
+}
+
+std::int64_t TPBF::ToDoSize() const {
+    const std::int64_t start = ToDoStart();
+    if (!FStream || start >= FStream->Size())
+        return 0;
+    std::uint8_t count[4];
+    ReadExact(count, 4, start);
+    const auto n = static_cast<std::int32_t>(LoadLe32(count));
+    if (n <= 0)
+        return 4;
+    std::uint8_t length[4];
+    ReadExact(length, 4, start + 4);
+    return 4 + 4 + static_cast<std::int64_t>(static_cast<std::int32_t>(LoadLe32(length))) +
+           static_cast<std::int64_t>(kToDoItemTrailerSize) * n;
+}
+
+std::int64_t TPBF::DataSize() const {
+    return ToDoStart() + ToDoSize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+void TPBF::ReadExact(void* buffer, std::size_t size, std::int64_t offset) const {
+    if (offset < 0 || FStream->ReadAt(buffer, size, offset) != size)
+        throw StreamReadError();
+}
+
+std::string TPBF::ReadBytes(std::int64_t offset, std::int64_t length) const {
+    // Lengths come from the file: trust them only as far as the file reaches.
+    if (length < 0 || offset < 0 || offset + length > FStream->Size())
+        throw StreamReadError();
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    ReadExact(bytes.data(), bytes.size(), offset);
+    return bytes;
+}
+
+void TPBF::ReadHeader() {
+    std::uint8_t bytes[kArchiveHeaderSize];
+    ReadExact(bytes, kArchiveHeaderSize, 0);
+    FHeader = DecodeArchiveHeader(bytes);
+    FFlags = FHeader.Flags;
+    FCompression = FHeader.Compression;
+    FCreated = FHeader.Created;
+}
+
+void TPBF::LoadPoints() {
+    const std::int64_t fileSize = FStream->Size();
+    FPoints.assign(FHeader.PointCount, TPoint{});
+    std::int64_t position = kArchiveHeaderSize;
+    for (TPoint& point : FPoints) {
+        if (position + static_cast<std::int64_t>(kPointHeaderSize) > fileSize)
+            throw StreamReadError();
+        std::uint8_t header[kPointHeaderSize];
+        ReadExact(header, kPointHeaderSize, position);
+        static_cast<TPointHeader&>(point) = DecodePointHeader(header);
+        point.Position = static_cast<std::int32_t>(position);
+        const std::int64_t fixed = static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
+                                   point.ListLength + static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
+        if (point.ListLength < 0 || point.BlockSize < fixed || position + point.BlockSize > fileSize)
+            throw StreamReadError();
+        std::int64_t at = position + static_cast<std::int64_t>(kPointHeaderSize);
+        point.Description = UnpackString(ReadBytes(at, point.DescriptionLength));
+        at += point.DescriptionLength;
+        point.FileList = SplitListText(UnpackString(ReadBytes(at, point.ListLength)));
+        at += point.ListLength;
+        const std::string sizes = ReadBytes(at, static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount);
+        point.DataSizes.resize(point.NewCount);
+        for (std::size_t i = 0; i < point.NewCount; ++i) {
+            point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes.data() + 4 * i));
+            if (point.DataSizes[i] < 0)
+                throw StreamReadError();
+        }
+        position += point.BlockSize;
+    }
+}
+
+void TPBF::ReadProperties() {
+    std::int64_t at = PointsEnd();
+    FProjectName = ReadBytes(at, FHeader.NameLength);
+    at += FHeader.NameLength;
+    FProjectFolder = ReadBytes(at, FHeader.FolderLength);
+    at += FHeader.FolderLength;
+    FPackedDescription = ReadBytes(at, FHeader.DescriptionLength);
+    at += FHeader.DescriptionLength;
+    FPackedMasks = ReadBytes(at, FHeader.MasksLength);
+    at += FHeader.MasksLength;
+    FPackedFolders = ReadBytes(at, FHeader.FoldersLength);
+    FDescription = UnpackString(FPackedDescription);
+    FExcludeMasks = SplitListText(UnpackString(FPackedMasks));
+    FExcludeFolders = SplitListText(UnpackString(FPackedFolders));
+    LoadToDo();
+}
+
+void TPBF::LoadToDo() {
+    FToDoItems.clear();
+    std::int64_t at = ToDoStart();
+    const std::int64_t fileSize = FStream->Size();
+    if (at >= fileSize)
+        return;
+    std::uint8_t number[4];
+    ReadExact(number, 4, at);
+    const auto n = static_cast<std::int32_t>(LoadLe32(number));
+    at += 4;
+    if (n == 0)
+        return;
+    // Each item needs at least its 8 trailing bytes: a larger count cannot be in this file.
+    if (n < 0 || static_cast<std::int64_t>(kToDoItemTrailerSize) * n > fileSize - at)
+        throw StreamReadError();
+    ReadExact(number, 4, at);
+    const auto length = static_cast<std::int32_t>(LoadLe32(number));
+    at += 4;
+    const TStringList lines = SplitListText(UnpackString(ReadBytes(at, length)));
+    at += length;
+    const std::string trailers = ReadBytes(at, static_cast<std::int64_t>(kToDoItemTrailerSize) * n);
+    FToDoItems.resize(static_cast<std::size_t>(n));
+    const auto count = static_cast<std::size_t>(n);
+    for (std::size_t f = 0; f < count; ++f) {
+        TToDoItem& item = FToDoItems[f];
+        item.DonePoint = static_cast<std::int32_t>(LoadLe32(trailers.data() + 8 * f));
+        item.Color = static_cast<std::int32_t>(LoadLe32(trailers.data() + 8 * f + 4));
+        item.Text = f < lines.size() ? UnescapeToDoText(lines[f]) : std::string();
+        item.Category = count + f < lines.size() ? lines[count + f] : std::string();
+        item.Id = static_cast<std::int32_t>(f);
+    }
+}
+
+std::string TPBF::PackString(const std::string& s) const {
+    return FCompression == kCompressionNone ? s : CompressString(s);
+}
+
+std::string TPBF::UnpackString(const std::string& packed) const {
+    return FCompression == kCompressionNone ? packed : DecompressString(packed);
+}
+
+std::unique_ptr<TProgress> TPBF::NewProgress(const std::string& caption, bool quiet) const {
+    std::unique_ptr<TProgress> progress = FProgressFactory ? FProgressFactory() : nullptr;
+    if (!progress)
+        progress = std::make_unique<TProgress>();
+    progress->SetCaption(caption);
+    if (!quiet)
+        progress->Show();
+    return progress;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+TArchiveHeader TPBF::MakeHeader() {
+    if (FProjectName.size() > kMaxNameLength)
+        throw Error("The project name is longer than 255 bytes.");
+    if (FProjectFolder.size() > kMaxShortLength)
+        throw Error("The project folder is longer than 65535 bytes.");
+    if (FPoints.size() > UINT16_MAX)
+        throw Error("The archive cannot hold more than 65535 restore points.");
+    FPackedDescription = PackString(FDescription);
+    FPackedMasks = PackString(ListText(FExcludeMasks));
+    FPackedFolders = PackString(ListText(FExcludeFolders));
+    if (FPackedDescription.size() > kMaxShortLength || FPackedMasks.size() > kMaxShortLength ||
+        FPackedFolders.size() > kMaxShortLength)
+        throw Error("The project description or exclusions are too long to be stored.");
+    FHeader.Flags = FFlags;
+    FHeader.Compression = FCompression;
+    FHeader.Created = FCreated;
+    FHeader.NameLength = static_cast<std::uint8_t>(FProjectName.size());
+    FHeader.DescriptionLength = static_cast<std::uint16_t>(FPackedDescription.size());
+    FHeader.FolderLength = static_cast<std::uint16_t>(FProjectFolder.size());
+    FHeader.MasksLength = static_cast<std::uint16_t>(FPackedMasks.size());
+    FHeader.FoldersLength = static_cast<std::uint16_t>(FPackedFolders.size());
+    FHeader.PointCount = static_cast<std::uint16_t>(FPoints.size());
+    return FHeader;
+}
+
+std::string TPBF::PropertiesAndToDo() const {
+    return FProjectName + FProjectFolder + FPackedDescription + FPackedMasks + FPackedFolders + ToDoSection();
+}
+
+std::string TPBF::ToDoSection() const {
+    std::string section;
+    AppendLe32(section, static_cast<std::uint32_t>(FToDoItems.size()));
+    if (FToDoItems.empty())
+        return section;
+    TStringList lines;
+    lines.reserve(2 * FToDoItems.size());
+    for (const TToDoItem& item : FToDoItems)
+        lines.push_back(EscapeToDoText(NormalizeLineBreaks(item.Text)));
+    for (const TToDoItem& item : FToDoItems)
+        lines.push_back(SingleLine(item.Category));
+    const std::string packed = PackString(ListText(lines));
+    AppendLe32(section, static_cast<std::uint32_t>(packed.size()));
+    section += packed;
+    for (const TToDoItem& item : FToDoItems) {
+        AppendLe32(section, static_cast<std::uint32_t>(item.DonePoint));
+        AppendLe32(section, static_cast<std::uint32_t>(item.Color));
+    }
+    return section;
+}
+
+void TPBF::BeginUpdate(std::int64_t firstChanged, std::int64_t lastChanged) {
+    if (!FStream)
+        throw Error("The archive is not open.");
+    if (FReadOnly)
+        throw Error("The archive is open for reading only.");
+    FJournal = TJournal::Begin(FFileSystem, JournalName(), *FStream, firstChanged, lastChanged);
+}
+
+void TPBF::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
+    if (offset + static_cast<std::int64_t>(size) > kMaxArchiveSize)
+        throw Error("The archive would grow beyond 2 GB (2147483647 bytes); nothing was changed.");
+    FStream->WriteAt(data, size, offset);
+}
+
+void TPBF::CommitUpdate(const TArchiveHeader& header) {
+    // New bytes first, the header last, each made durable before the journal goes.
+    FStream->Sync();
+    std::uint8_t bytes[kArchiveHeaderSize];
+    EncodeArchiveHeader(header, bytes);
+    FStream->WriteAt(bytes, kArchiveHeaderSize, 0);
+    FStream->Sync();
+    FJournal->Commit();
+    FJournal.reset();
+}
+
+void TPBF::RollbackUpdate() noexcept {
+    if (!FJournal)
+        return;
+    try {
+        FJournal->Rollback(*FStream);
+    } catch (...) {
+        // The journal stays; the next Open finishes the rollback.
+    }
+    FJournal.reset();
+}
+
+} // namespace vk

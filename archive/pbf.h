@@ -81,9 +81,8 @@ public:
     void Close();
     bool IsOpen() const { return FStream != nullptr; }
     bool IsReadOnly() const { return FReadOnly; }
-    void SetProperties(const std::string& projectName, const std::string& description,
-                       const std::string& projectFolder, const std::string& excludeMasks,
-                       const std::string& excludeFolders);
+    void SetProperties(const std::string& projectName, const std::string& description, const std::string& projectFolder,
+                       const std::string& excludeMasks, const std::string& excludeFolders);
     void SaveToDo();
     bool HasFlag(std::uint8_t mask) const { return (FFlags & mask) != 0; }
     void SetFlag(std::uint8_t mask, bool value);
@@ -117,7 +116,9 @@ public:
     std::string ReadFileData(const TEffectiveFile& file) const;
     // Streams the unpacked content to a sink in bounded pieces.
     void ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
-    void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths);
+    // Writes the file below `folder` (native, trailing '/'), never outside it.
+    void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
+                     TProgress* progress = nullptr);
     std::unique_ptr<TEffectiveFile> FindStoredFile(int pointIndex, const std::string& name) const;
 
     // Deletion and shrink.
@@ -184,10 +185,12 @@ private:
     std::string FPackedFolders;
     std::vector<TPoint> FPoints;
     std::vector<TEffectiveFile> FEffectiveFiles;
+    std::vector<TFileToBackup> FFilesToBackup;
+    std::vector<TFileReference> FReferences;
     std::unordered_map<std::string, std::size_t> FEffectiveIndex; // name -> first entry
 };
 
-// Writes data to a file (replacing it safely), then gives it its date and attributes.
+// Writes data to a file (replacing it only once complete), then gives it its date and attributes.
 void SaveDataToFile(const std::string& fileName, const std::string& data, double fileDate, std::int32_t attributes);
 
 // Text helpers of the ToDo section.
@@ -195,5 +198,8 @@ std::string EscapeToDoText(const std::string& text);
 std::string UnescapeToDoText(const std::string& text);
 
 std::string VersionText(const TVersion& version);
+// The version a new backup proposes: the newest one with the build raised by one (kept at
+// 65535), or 0.0.0.0 without restore points.
+TVersion ProposedVersion(const TPBF& pbf);
 
 } // namespace vk

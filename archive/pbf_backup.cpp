@@ -1,1 +1,397 @@
-// placeholder
+#include "archive/folder_scan.h"
+#include "archive/pbf.h"
+#include "support/daycount.h"
+#include "support/errors.h"
+#include "support/fd.h"
+#include "support/kfiles.h"
+#include "support/lebytes.h"
+#include "support/masks.h"
+#include "support/workpool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <fcntl.h>
+#include <unordered_set>
+
+namespace vk {
+
+namespace {
+
+// Files up to this size are read and packed whole by the workers; larger ones are streamed.
+constexpr std::int64_t kPackWholeLimit = 2 << 20;
+constexpr std::size_t kPackWindowFiles = 64;
+constexpr std::int64_t kPackWindowBytes = 24 << 20;
+constexpr std::size_t kCheckChunk = 32;
+constexpr std::size_t kStreamPiece = 1 << 20;
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string ToArchiveSeparators(std::string s) {
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+UniqueFd OpenSource(const TScanEntry& source) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (source.FollowLink ? 0 : O_NOFOLLOW);
+    return UniqueFd(::open(source.Path.c_str(), flags));
+}
+
+struct TPacked {
+    bool Ok = false;
+    std::string Data;
+    TMD5Digest Digest{};
+};
+
+// Reads exactly `size` bytes of a small file and packs them.
+TPacked PackWhole(const TScanEntry& source, std::int64_t size, bool hash, std::uint8_t compression) {
+    TPacked packed;
+    UniqueFd fd = OpenSource(source);
+    if (!fd)
+        return packed;
+    std::string content(static_cast<std::size_t>(size), '\0');
+    if (PreadFully(fd.get(), content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
+        return packed;
+    if (hash)
+        packed.Digest = Md5OfString(content);
+    packed.Data = compression == kCompressionNone ? std::move(content) : CompressString(content);
+    packed.Ok = true;
+    return packed;
+}
+
+} // namespace
+
+// One run of Backup: scan, compare, write the block.
+class TBackupRun {
+public:
+    TBackupRun(TPBF& pbf, bool quiet) : FPBF(pbf), FQuiet(quiet), FHash(pbf.HasFlag(pfCompareByHash)) {}
+
+    std::uint8_t Run(const TVersion& version, const std::string& description) {
+        FPBF.BuildEffectiveList(FPBF.PointCount() - 1, FQuiet);
+        FPBF.FFilesToBackup.clear();
+        FPBF.FReferences.clear();
+        FPBF.FUnreadableFiles.clear();
+        FPBF.FStoredFiles.clear();
+        const int found = Scan();
+        if (FPBF.FFilesToBackup.empty() && found == FPBF.EffectiveCount())
+            return kBackupNothingNew;
+        WriteRestorePoint(version, description);
+        return kBackupWritten;
+    }
+
+private:
+    // --- scan -----------------------------------------------------------------------------
+
+    TScanRules Rules() {
+        for (const std::string& mask : FPBF.FExcludeMasks)
+            FMasks.emplace_back(mask);
+        for (const std::string& folder : FPBF.FExcludeFolders)
+            FExcludedFolders.insert(LowerAscii(ToArchiveSeparators(folder)));
+        TScanRules rules;
+        rules.IsMaskExcluded = [this](const std::string& name) {
+            return std::any_of(FMasks.begin(), FMasks.end(), [&](const TMask& m) { return m.Matches(name); });
+        };
+        rules.IsFolderExcluded = [this](const std::string& rel) { return FExcludedFolders.count(LowerAscii(rel)) > 0; };
+        rules.OnFolder = [this](const std::string& rel) { FProgress->SetText(rel); };
+        return rules;
+    }
+
+    int Scan() {
+        FProgress = FPBF.NewProgress("Looking for new files...", FQuiet);
+        FProgress->ProgressHide();
+        const std::vector<TScanEntry> entries = WalkProjectFolder(FPBF.FProjectFolder, Rules());
+        std::vector<TFileFacts> facts(entries.size());
+        std::vector<std::future<void>> chunks;
+        for (std::size_t first = 0; first < entries.size(); first += kCheckChunk)
+            chunks.push_back(FPool.Submit([&, first] {
+                for (std::size_t i = first; i < std::min(first + kCheckChunk, entries.size()); ++i)
+                    facts[i] = CheckFile(entries[i], FHash);
+            }));
+        int found = 0;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            WaitPolling(chunks[c], [this] { FProgress->Poll(); });
+            for (std::size_t i = c * kCheckChunk; i < std::min((c + 1) * kCheckChunk, entries.size()); ++i)
+                found += Compare(entries[i], facts[i]) ? 1 : 0;
+        }
+        FProgress.reset();
+        return found;
+    }
+
+    // Sorts one scanned file into references, files to store or unreadable files.
+    bool Compare(const TScanEntry& entry, const TFileFacts& facts) {
+        if (!entry.Storable || !facts.Readable) {
+            FPBF.FUnreadableFiles.push_back(entry.Rel);
+            return false;
+        }
+        auto known = FPBF.FEffectiveIndex.find(entry.Rel);
+        if (known != FPBF.FEffectiveIndex.end()) {
+            const TEffectiveFile& old = FPBF.FEffectiveFiles[known->second];
+            const bool same = FHash ? DigestsEqual(old.Digest, facts.Digest)
+                                    : old.FileDate == facts.FileDate && old.Size == facts.Size;
+            if (same) {
+                FPBF.FReferences.push_back({old.PointIndex, old.FileIndex});
+                return true;
+            }
+        }
+        FPBF.FFilesToBackup.push_back(
+            {entry.Rel, facts.FileDate, facts.Attributes, static_cast<std::int32_t>(facts.Size), facts.Digest});
+        FSources.push_back(entry);
+        return true;
+    }
+
+    // --- writing --------------------------------------------------------------------------
+
+    void CheckLimits() const {
+        if (FPBF.FFilesToBackup.size() > kMaxFilesPerPoint || FPBF.FReferences.size() > kMaxFilesPerPoint)
+            throw Error("A restore point cannot hold more than 65535 new or 65535 unchanged files; nothing was "
+                        "written. Exclude some files or folders.");
+        if (FPBF.FPoints.size() >= UINT16_MAX)
+            throw Error("The archive cannot hold more than 65535 restore points.");
+        if (FPackedDescription.size() > kMaxShortLength)
+            throw Error("The description is too long to be stored.");
+    }
+
+    void WriteRestorePoint(const TVersion& version, const std::string& description) {
+        FProgress = FPBF.NewProgress("Backuping files...", FQuiet);
+        FProgress->ProgressSetMax(static_cast<int>(FPBF.FFilesToBackup.size()));
+
+        TPoint point;
+        point.Description = description;
+        for (const TFileToBackup& file : FPBF.FFilesToBackup)
+            point.FileList.push_back(file.Name);
+        FPackedDescription = FPBF.PackString(description);
+        const std::string packedList = FPBF.PackString(ListText(point.FileList));
+        CheckLimits();
+        point.Position = static_cast<std::int32_t>(FPBF.PointsEnd());
+        point.Date = NowDayCount();
+        point.Version = version;
+        point.NewCount = static_cast<std::uint16_t>(FPBF.FFilesToBackup.size());
+        point.RefCount = static_cast<std::uint16_t>(FPBF.FReferences.size());
+        point.DescriptionLength = static_cast<std::uint16_t>(FPackedDescription.size());
+        point.ListLength = static_cast<std::int32_t>(packedList.size());
+        point.DataSizes.assign(point.NewCount, 0);
+
+        FPBF.BeginUpdate(point.Position, FPBF.DataSize());
+        try {
+            WriteBlock(point, packedList);
+            FPBF.FPoints.push_back(point);
+            const TArchiveHeader header = FPBF.MakeHeader();
+            const std::string tail = FPBF.PropertiesAndToDo();
+            FPBF.WriteAt(FPBF.PointsEnd(), tail.data(), tail.size());
+            FPBF.CommitUpdate(header);
+        } catch (...) {
+            if (FPBF.FPoints.size() > 0 && FPBF.FPoints.back().Position == point.Position)
+                FPBF.FPoints.pop_back();
+            FPBF.RollbackUpdate();
+            FPBF.MakeHeader();
+            throw;
+        }
+        FProgress.reset();
+    }
+
+    void WriteBlock(TPoint& point, const std::string& packedList) {
+        FAt = point.Position;
+        std::uint8_t header[kPointHeaderSize];
+        EncodePointHeader(point, header);
+        Write(header, kPointHeaderSize);
+        Write(FPackedDescription.data(), FPackedDescription.size());
+        Write(packedList.data(), packedList.size());
+        const std::string zeros(kDataSizeEntrySize * point.NewCount, '\0');
+        Write(zeros.data(), zeros.size());
+        StoreFiles(point);
+        for (const TFileReference& ref : FPBF.FReferences) {
+            std::uint8_t bytes[kReferenceSize];
+            EncodeReference(ref, bytes);
+            Write(bytes, kReferenceSize);
+        }
+        Flush();
+        point.BlockSize = static_cast<std::int32_t>(FAt - point.Position);
+
+        std::string sizes;
+        for (std::int32_t size : point.DataSizes)
+            AppendLe32(sizes, static_cast<std::uint32_t>(size));
+        FPBF.WriteAt(point.Position + static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
+                         point.ListLength,
+                     sizes.data(), sizes.size());
+        EncodePointHeader(point, header);
+        FPBF.WriteAt(point.Position, header, kPointHeaderSize);
+    }
+
+    bool PackedByWorker(std::size_t j) const { return FPBF.FFilesToBackup[j].Size <= kPackWholeLimit; }
+
+    // Workers pack small files ahead of the writer, within a bounded window; large files are
+    // streamed by the writer itself when their turn comes.
+    void StoreFiles(TPoint& point) {
+        const std::size_t n = FPBF.FFilesToBackup.size();
+        std::deque<std::future<TPacked>> window;
+        std::size_t submitted = 0;
+        std::int64_t windowBytes = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            while (submitted < n && window.size() < kPackWindowFiles && windowBytes < kPackWindowBytes) {
+                if (PackedByWorker(submitted)) {
+                    const TFileToBackup& file = FPBF.FFilesToBackup[submitted];
+                    windowBytes += file.Size;
+                    window.push_back(FPool.Submit([&source = FSources[submitted], size = file.Size, this] {
+                        return PackWhole(source, size, FHash, FPBF.FCompression);
+                    }));
+                } else {
+                    window.emplace_back();
+                }
+                ++submitted;
+            }
+            std::future<TPacked> next = std::move(window.front());
+            window.pop_front();
+            const TFileToBackup& file = FPBF.FFilesToBackup[j];
+            FProgress->SetText(file.Name);
+            if (next.valid()) {
+                windowBytes -= file.Size;
+                StorePacked(point, j, WaitPolling(next, [this] { FProgress->Poll(); }));
+            } else {
+                StoreStreamed(point, j);
+            }
+            FProgress->ProgressStep(1);
+        }
+    }
+
+    TFileEntry EntryFor(const TFileToBackup& file, bool stored, const TMD5Digest& digest) const {
+        TFileEntry entry;
+        entry.FileDate = file.FileDate;
+        entry.Attributes = file.Attributes;
+        // A file that could not be read when its turn came is kept as empty, with a size and
+        // digest that make the next backup store it again.
+        entry.Size = stored ? file.Size : 0;
+        entry.Digest = FHash ? (stored ? digest : Md5OfString("")) : TMD5Digest{};
+        return entry;
+    }
+
+    void Finish(TPoint& point, std::size_t j, bool stored, std::int64_t dataLength) {
+        point.DataSizes[j] = static_cast<std::int32_t>(dataLength);
+        const std::string& name = FPBF.FFilesToBackup[j].Name;
+        (stored ? FPBF.FStoredFiles : FPBF.FUnreadableFiles).push_back(name);
+    }
+
+    void StorePacked(TPoint& point, std::size_t j, const TPacked& packed) {
+        std::uint8_t entry[kFileEntrySize];
+        EncodeFileEntry(EntryFor(FPBF.FFilesToBackup[j], packed.Ok, packed.Digest), entry);
+        Write(entry, kFileEntrySize);
+        Write(packed.Data.data(), packed.Data.size());
+        Finish(point, j, packed.Ok, static_cast<std::int64_t>(packed.Data.size()));
+    }
+
+    void StoreStreamed(TPoint& point, std::size_t j) {
+        const TFileToBackup& file = FPBF.FFilesToBackup[j];
+        const std::int64_t entryAt = FAt + static_cast<std::int64_t>(FBuffer.size());
+        std::uint8_t entry[kFileEntrySize] = {};
+        Write(entry, kFileEntrySize);
+        const std::int64_t dataAt = entryAt + static_cast<std::int64_t>(kFileEntrySize);
+        TMD5Digest digest{};
+        const bool stored = StreamContent(file, FSources[j], digest);
+        if (!stored) {
+            Flush();
+            FAt = dataAt;
+        }
+        Flush();
+        EncodeFileEntry(EntryFor(file, stored, digest), entry);
+        FPBF.WriteAt(entryAt, entry, kFileEntrySize);
+        Finish(point, j, stored, FAt - dataAt);
+    }
+
+    // Copies or deflates exactly the scanned size; false when the file no longer gives it.
+    bool StreamContent(const TFileToBackup& file, const TScanEntry& source, TMD5Digest& digest) {
+        UniqueFd fd = OpenSource(source);
+        if (!fd)
+            return false;
+        const bool pack =
+            FPBF.FCompression != kCompressionNone && file.Size >= static_cast<std::int64_t>(kMinPackedLength);
+        Deflater deflater;
+        const ByteSink sink = [this](const char* data, std::size_t size) { Write(data, size); };
+        if (pack) {
+            char length[4];
+            StoreLe32(length, static_cast<std::uint32_t>(file.Size));
+            Write(length, 4);
+        }
+        Md5 md5;
+        std::vector<char> piece(kStreamPiece);
+        for (std::int64_t done = 0; done < file.Size;) {
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(file.Size - done, kStreamPiece));
+            if (PreadFully(fd.get(), piece.data(), want, done) != static_cast<ssize_t>(want))
+                return false;
+            if (FHash)
+                md5.Update(piece.data(), want);
+            if (pack)
+                deflater.Feed(piece.data(), want, sink);
+            else
+                Write(piece.data(), want);
+            done += static_cast<std::int64_t>(want);
+            FProgress->Poll();
+        }
+        if (pack)
+            deflater.Finish(sink);
+        digest = md5.Finish();
+        return true;
+    }
+
+    void Write(const void* data, std::size_t size) {
+        if (FBuffer.size() + size > kWriteBuffer)
+            Flush();
+        if (size >= kWriteBuffer) {
+            FPBF.WriteAt(FAt, data, size);
+            FAt += static_cast<std::int64_t>(size);
+            return;
+        }
+        FBuffer.append(static_cast<const char*>(data), size);
+    }
+
+    void Flush() {
+        if (FBuffer.empty())
+            return;
+        FPBF.WriteAt(FAt, FBuffer.data(), FBuffer.size());
+        FAt += static_cast<std::int64_t>(FBuffer.size());
+        FBuffer.clear();
+    }
+
+    TPBF& FPBF;
+    const bool FQuiet;
+    const bool FHash;
+    TWorkPool FPool;
+    std::unique_ptr<TProgress> FProgress;
+    std::vector<TMask> FMasks;
+    std::unordered_set<std::string> FExcludedFolders;
+    std::vector<TScanEntry> FSources; // where each file to store is read from
+    std::string FPackedDescription;
+    std::int64_t FAt = 0; // where the buffered bytes go
+    std::string FBuffer;
+};
+
+std::uint8_t TPBF::Backup(const TVersion& version, const std::string& description, bool quiet) {
+    if (!FStream)
+        throw Error("The archive is not open.");
+    return TBackupRun(*this, quiet).Run(version, description);
+}
+
+bool TPBF::IsMaskExcluded(const std::string& fileName) const {
+    return std::any_of(FExcludeMasks.begin(), FExcludeMasks.end(),
+                       [&](const std::string& mask) { return MatchesMask(fileName, mask); });
+}
+
+bool TPBF::IsFolderExcluded(const std::string& folder) const {
+    const std::string rel = LowerAscii(ToArchiveSeparators(RelativePath(FProjectFolder, folder)));
+    return std::any_of(FExcludeFolders.begin(), FExcludeFolders.end(),
+                       [&](const std::string& entry) { return LowerAscii(ToArchiveSeparators(entry)) == rel; });
+}
+
+TVersion ProposedVersion(const TPBF& pbf) {
+    if (pbf.PointCount() == 0)
+        return {};
+    TVersion v = pbf.PointVersion(pbf.PointCount() - 1);
+    if (v.Build < UINT16_MAX)
+        ++v.Build;
+    return v;
+}
+
+} // namespace vk

@@ -1,1 +1,183 @@
-// placeholder
+#include "archive/pbf.h"
+#include "archive/restore_file.h"
+#include "support/errors.h"
+#include "support/kfiles.h"
+#include "support/lebytes.h"
+
+#include <algorithm>
+
+namespace vk {
+
+namespace {
+
+constexpr std::size_t kReadPiece = 1 << 20;
+
+} // namespace
+
+const TPoint& TPBF::StoredPoint(int pointIndex, int fileIndex) const {
+    if (pointIndex < 0 || pointIndex >= PointCount())
+        throw StreamReadError();
+    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    if (fileIndex < 0 || fileIndex >= point.NewCount || static_cast<std::size_t>(fileIndex) >= point.FileList.size())
+        throw StreamReadError();
+    return point;
+}
+
+std::int64_t TPBF::RecordOffset(int pointIndex, int fileIndex) const {
+    const TPoint& point = StoredPoint(pointIndex, fileIndex);
+    if (point.RecordOffsets.empty()) {
+        std::vector<std::int64_t> offsets(point.NewCount + 1u);
+        std::int64_t at = static_cast<std::int64_t>(point.Position) + static_cast<std::int64_t>(kPointHeaderSize) +
+                          point.DescriptionLength + point.ListLength +
+                          static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
+        for (std::size_t k = 0; k < point.NewCount; ++k) {
+            offsets[k] = at;
+            at += static_cast<std::int64_t>(kFileEntrySize) + point.DataSizes[k];
+        }
+        offsets[point.NewCount] = at;
+        // Records and references must fit the block, or the sizes are damaged.
+        if (at + static_cast<std::int64_t>(kReferenceSize) * point.RefCount >
+            static_cast<std::int64_t>(point.Position) + point.BlockSize)
+            throw StreamReadError();
+        point.RecordOffsets = std::move(offsets);
+    }
+    return point.RecordOffsets[static_cast<std::size_t>(fileIndex)];
+}
+
+void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
+    if (FLoadedPoint == pointIndex)
+        return;
+    auto progress = NewProgress("Building backuped file list...", quiet);
+    progress->SetText("");
+    FLoadedPoint = -1;
+    FEffectiveFiles.clear();
+    FEffectiveIndex.clear();
+    if (!FPoints.empty()) {
+        if (pointIndex < 0 || pointIndex >= PointCount())
+            throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
+        const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+        const int n = point.NewCount;
+        const int m = point.RefCount;
+        FEffectiveFiles.reserve(static_cast<std::size_t>(n + m));
+        progress->ProgressSetMax(n + 2 * m);
+        for (int i = 0; i < n; ++i) {
+            FEffectiveFiles.push_back(
+                ResolveReference({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)}));
+            progress->ProgressStep(1);
+            if (i % 256 == 0)
+                progress->SetText(FEffectiveFiles.back().Name);
+        }
+        progress->SetText("");
+        // All references are read in one pass before any is resolved.
+        const std::int64_t refsAt = n > 0
+                                        ? RecordOffset(pointIndex, n - 1) + static_cast<std::int64_t>(kFileEntrySize) +
+                                              point.DataSizes[static_cast<std::size_t>(n - 1)]
+                                        : static_cast<std::int64_t>(point.Position) + point.BlockSize -
+                                              static_cast<std::int64_t>(kReferenceSize) * m;
+        const std::string refs = ReadBytes(refsAt, static_cast<std::int64_t>(kReferenceSize) * m);
+        progress->ProgressStep(m);
+        for (int j = 0; j < m; ++j) {
+            const TFileReference ref = DecodeReference(reinterpret_cast<const std::uint8_t*>(refs.data()) + 4 * j);
+            // A reference names a stored record of an older restore point, never its own block.
+            if (ref.PointIndex >= pointIndex)
+                throw StreamReadError();
+            FEffectiveFiles.push_back(ResolveReference(ref));
+            progress->ProgressStep(1);
+            if (j % 256 == 0)
+                progress->SetText(FEffectiveFiles.back().Name);
+        }
+        for (std::size_t k = 0; k < FEffectiveFiles.size(); ++k)
+            FEffectiveIndex.emplace(FEffectiveFiles[k].Name, k);
+    }
+    FLoadedPoint = pointIndex;
+}
+
+TEffectiveFile TPBF::ResolveReference(const TFileReference& reference) const {
+    const TPoint& point = StoredPoint(reference.PointIndex, reference.FileIndex);
+    std::uint8_t bytes[kFileEntrySize];
+    ReadExact(bytes, kFileEntrySize, RecordOffset(reference.PointIndex, reference.FileIndex));
+    TEffectiveFile file;
+    static_cast<TFileEntry&>(file) = DecodeFileEntry(bytes);
+    file.Name = point.FileList[reference.FileIndex];
+    file.PointIndex = reference.PointIndex;
+    file.FileIndex = reference.FileIndex;
+    return file;
+}
+
+void TPBF::ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {
+    const TPoint& point = StoredPoint(file.PointIndex, file.FileIndex);
+    std::int64_t at = RecordOffset(file.PointIndex, file.FileIndex) + static_cast<std::int64_t>(kFileEntrySize);
+    std::int64_t left = point.DataSizes[file.FileIndex];
+    if (at + left > FStream->Size())
+        throw StreamReadError();
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(left, kReadPiece)));
+    const bool packed = FCompression != kCompressionNone && left >= static_cast<std::int64_t>(kMinPackedLength);
+    std::unique_ptr<Inflater> inflater;
+    if (packed) {
+        std::uint8_t length[4];
+        ReadExact(length, 4, at);
+        const auto expected = static_cast<std::int32_t>(LoadLe32(length));
+        if (expected < 0)
+            throw DecompressError();
+        inflater = std::make_unique<Inflater>(expected);
+        at += 4;
+        left -= 4;
+    }
+    while (left > 0 && !(inflater && inflater->Done())) {
+        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadPiece));
+        ReadExact(piece.data(), take, at);
+        if (inflater)
+            inflater->Feed(piece.data(), take, sink);
+        else
+            sink(piece.data(), take);
+        at += static_cast<std::int64_t>(take);
+        left -= static_cast<std::int64_t>(take);
+        if (progress)
+            progress->Poll();
+    }
+    if (inflater)
+        inflater->Finish();
+}
+
+std::string TPBF::ReadFileData(const TEffectiveFile& file) const {
+    std::string data;
+    ReadFileDataTo(file, [&data](const char* p, std::size_t n) { data.append(p, n); });
+    return data;
+}
+
+void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths, TProgress* progress) {
+    std::vector<std::string> parts = SafeNameComponents(file.Name);
+    const std::string name = parts.back();
+    parts.pop_back();
+    if (!keepPaths)
+        parts.clear();
+    std::string shown = folder;
+    for (const std::string& part : parts)
+        shown += part + "/";
+    shown += name;
+    UniqueFd target = OpenTargetFolder(folder, parts);
+    WriteFileInFolder(
+        target.get(), name, shown, [&](const ByteSink& sink) { ReadFileDataTo(file, sink, progress); }, file.FileDate,
+        file.Attributes);
+}
+
+std::unique_ptr<TEffectiveFile> TPBF::FindStoredFile(int pointIndex, const std::string& name) const {
+    if (pointIndex < 0 || pointIndex >= PointCount())
+        return nullptr;
+    const TStringList& names = FPoints[static_cast<std::size_t>(pointIndex)].FileList;
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end())
+        return nullptr;
+    const auto index = static_cast<std::uint16_t>(found - names.begin());
+    return std::make_unique<TEffectiveFile>(ResolveReference({static_cast<std::uint16_t>(pointIndex), index}));
+}
+
+void SaveDataToFile(const std::string& fileName, const std::string& data, double fileDate, std::int32_t attributes) {
+    const std::string folder = FolderPart(fileName);
+    UniqueFd dir = OpenTargetFolder(folder.empty() ? "." : folder, {});
+    WriteFileInFolder(
+        dir.get(), FileNamePart(fileName), fileName, [&](const ByteSink& sink) { sink(data.data(), data.size()); },
+        fileDate, attributes);
+}
+
+} // namespace vk

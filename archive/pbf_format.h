@@ -57,7 +57,7 @@ struct TArchiveHeader {
     std::uint16_t DescriptionLength = 0; // packed project description
     std::uint16_t FolderLength = 0;
     std::uint8_t Reserved1[6] = {};
-    double Created = 0; // day-count date
+    double Created = 0;              // day-count date
     std::uint16_t MasksLength = 0;   // packed exclude-mask list
     std::uint16_t FoldersLength = 0; // packed excluded-folder list
     std::uint16_t PointCount = 0;

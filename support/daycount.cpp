@@ -48,11 +48,9 @@ TDateParts PartsFromTm(const std::tm& tm) {
 } // namespace
 
 double EncodeDayCount(const TDateParts& p) {
-    const auto days = static_cast<double>(DaysFromCivil(p.Year, static_cast<unsigned>(p.Month),
-                                                        static_cast<unsigned>(p.Day)) -
-                                          kEpochDays);
-    const double fraction =
-        ((p.Hour * 60.0 + p.Minute) * 60.0 + p.Second) / 86400.0 + p.Millisecond / kMsPerDay;
+    const auto days = static_cast<double>(
+        DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day)) - kEpochDays);
+    const double fraction = ((p.Hour * 60.0 + p.Minute) * 60.0 + p.Second) / 86400.0 + p.Millisecond / kMsPerDay;
     return days >= 0 ? days + fraction : days - fraction;
 }
 

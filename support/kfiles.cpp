@@ -8,7 +8,9 @@ namespace vk {
 
 namespace {
 
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+std::size_t LastSeparator(const std::string& path) {
+    return path.find_last_of("\\/");
+}
 
 } // namespace
 

@@ -24,6 +24,8 @@ std::string ExtensionPart(const std::string& path);
 // otherwise empty. An empty Base never occurs.
 std::string RelativePath(const std::string& base, const std::string& full);
 
-inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 } // namespace vk

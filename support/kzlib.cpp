@@ -27,7 +27,9 @@ Deflater::Deflater() : FState(std::make_unique<State>()) {
         throw DecompressError();
 }
 
-Deflater::~Deflater() { deflateEnd(&FState->zs); }
+Deflater::~Deflater() {
+    deflateEnd(&FState->zs);
+}
 
 void Deflater::Run(int flush, const ByteSink& sink) {
     z_stream& zs = FState->zs;
@@ -77,9 +79,13 @@ Inflater::Inflater(std::int64_t expected) : FState(std::make_unique<State>()) {
     FState->expected = expected;
 }
 
-Inflater::~Inflater() { inflateEnd(&FState->zs); }
+Inflater::~Inflater() {
+    inflateEnd(&FState->zs);
+}
 
-bool Inflater::Done() const { return FState->produced >= FState->expected; }
+bool Inflater::Done() const {
+    return FState->produced >= FState->expected;
+}
 
 void Inflater::Finish() const {
     if (!Done())

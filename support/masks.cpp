@@ -30,7 +30,9 @@ std::u32string Decode(const std::string& text) {
     return out;
 }
 
-char32_t Fold(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+char32_t Fold(char32_t c) {
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
 
 [[noreturn]] void Invalid(const std::string& mask, std::size_t position) {
     throw Error("'" + mask + "' is an invalid mask at (" + std::to_string(position) + ")");
@@ -123,8 +125,12 @@ bool TMask::Matches(const std::string& name) const {
     return ti == FTokens.size();
 }
 
-bool MatchesMask(const std::string& name, const std::string& mask) { return TMask(mask).Matches(name); }
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    return TMask(mask).Matches(name);
+}
 
-void ValidateMask(const std::string& mask) { TMask{mask}; }
+void ValidateMask(const std::string& mask) {
+    TMask{mask};
+}
 
 } // namespace vk

@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::size_t kPieceSize = 256 * 1024;
 
-inline std::uint32_t Rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+inline std::uint32_t Rotl(std::uint32_t x, int c) {
+    return (x << c) | (x >> (32 - c));
+}
 
 inline std::uint32_t LoadLe32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

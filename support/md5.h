@@ -37,6 +37,8 @@ TMD5Digest FileDigest(const std::string& fileName, TProgress* progress = nullptr
 // descriptor's position is not used. Stops early at end of file.
 TMD5Digest StreamDigest(int fd, std::int64_t size);
 
-inline bool DigestsEqual(const TMD5Digest& a, const TMD5Digest& b) { return a == b; }
+inline bool DigestsEqual(const TMD5Digest& a, const TMD5Digest& b) {
+    return a == b;
+}
 
 } // namespace vk

@@ -14,8 +14,10 @@ TEST(DayCount, EncodesTheReferenceDates) {
 }
 
 TEST(DayCount, DecodeIsTheInverse) {
-    const TDateParts parts[] = {
-        {2026, 12, 15, 23, 59, 58, 0}, {1980, 1, 1, 0, 0, 0, 0}, {2000, 2, 29, 12, 30, 14, 500}, {1899, 12, 29, 6, 0, 0, 0}};
+    const TDateParts parts[] = {{2026, 12, 15, 23, 59, 58, 0},
+                                {1980, 1, 1, 0, 0, 0, 0},
+                                {2000, 2, 29, 12, 30, 14, 500},
+                                {1899, 12, 29, 6, 0, 0, 0}};
     for (const auto& p : parts) {
         TDateParts back = DecodeDayCount(EncodeDayCount(p));
         EXPECT_EQ(back.Year, p.Year);

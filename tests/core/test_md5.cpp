@@ -75,7 +75,9 @@ TEST(Md5, DigestsThatDifferInTheLastByteAreNotEqual) {
     EXPECT_FALSE(DigestsEqual(a, b));
 }
 
-TEST(Md5, FileDigestOfMissingFileThrows) { EXPECT_THROW(FileDigest("/nonexistent/file"), std::exception); }
+TEST(Md5, FileDigestOfMissingFileThrows) {
+    EXPECT_THROW(FileDigest("/nonexistent/file"), std::exception);
+}
 
 } // namespace
 } // namespace vk

@@ -52,6 +52,8 @@ inline std::string ReadFile(const std::string& path) {
     return out.str();
 }
 
-inline std::string FixturePath(const std::string& name) { return std::string(VORKEEP_TEST_DATA_DIR) + "/" + name; }
+inline std::string FixturePath(const std::string& name) {
+    return std::string(VORKEEP_TEST_DATA_DIR) + "/" + name;
+}
 
 } // namespace vk

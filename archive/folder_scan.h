@@ -1,0 +1,48 @@
+#pragma once
+
+#include "support/md5.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+// One thing the walk of a project folder met that is not excluded.
+struct TScanEntry {
+    std::string Rel;         // relative name, backslash-separated; a folder's ends with a backslash
+    std::string Path;        // native path
+    bool Storable = true;    // false: found but cannot be stored (special file, broken link,
+                             // unreadable folder, a name the format cannot hold)
+    bool FollowLink = false; // reached through a symbolic link to a regular file
+};
+
+struct TScanRules {
+    std::function<bool(const std::string& relFolder)> IsFolderExcluded; // relFolder ends with '\'
+    std::function<bool(const std::string& name)> IsMaskExcluded;
+    std::function<void(const std::string& relFolder)> OnFolder; // entering a folder (progress)
+};
+
+// Walks `root` (native, trailing '/') in the order the file system lists entries. Folders
+// reached through symbolic links are not entered; FIFOs, sockets and devices are never opened.
+// Throws when the root itself cannot be read.
+std::vector<TScanEntry> WalkProjectFolder(const std::string& root, const TScanRules& rules);
+
+// What the backup records of one file.
+struct TFileFacts {
+    bool Readable = false;
+    std::int64_t Size = 0;
+    double FileDate = 0;
+    std::uint8_t Attributes = 0;
+    TMD5Digest Digest{};
+};
+
+// Opens the file once: takes its size, date and attributes, checks that it reads (its first
+// byte, or with `hash` its whole content for the digest).
+TFileFacts CheckFile(const TScanEntry& entry, bool hash);
+
+// Attributes a Linux file gets in the archive.
+std::uint8_t FileAttributes(const std::string& name, unsigned mode);
+
+} // namespace vk

@@ -1,0 +1,135 @@
+#include "archive/restore_file.h"
+
+#include "archive/pbf_format.h"
+#include "support/daycount.h"
+#include "support/errors.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vk {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, int error) {
+    throw Error("Cannot write \"" + path + "\": " + std::strerror(error));
+}
+
+bool IsDrivePrefix(const std::string& part) {
+    return part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0]));
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+void MakeFolders(const std::string& path) {
+    std::string partial;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            if (!partial.empty() && ::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
+                Fail(path, errno);
+        }
+        if (i < path.size())
+            partial += path[i];
+    }
+}
+
+std::string TempName(const std::string& name) {
+    static std::mt19937_64 random{std::random_device{}()};
+    return "." + name.substr(0, 200) + ".vk" + std::to_string(random() % 1000000000);
+}
+
+} // namespace
+
+std::vector<std::string> SafeNameComponents(const std::string& storedName) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (std::size_t i = 0; i <= storedName.size(); ++i) {
+        if (i == storedName.size() || storedName[i] == '\\' || storedName[i] == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += storedName[i];
+        }
+    }
+    for (const std::string& p : parts)
+        if (p.empty() || p == "." || p == ".." || p.find('\0') != std::string::npos)
+            throw Error("Refused to restore \"" + storedName + "\": the name would leave the target folder.");
+    if (IsDrivePrefix(parts.front()))
+        throw Error("Refused to restore \"" + storedName + "\": the name would leave the target folder.");
+    return parts;
+}
+
+UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders) {
+    MakeFolders(root);
+    UniqueFd dir(::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        Fail(root, errno);
+    std::string shown = root;
+    for (const std::string& folder : folders) {
+        shown += folder + "/";
+        int next = ::openat(dir.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(dir.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
+                Fail(shown, errno);
+            next = ::openat(dir.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0)
+            Fail(shown, errno);
+        dir.reset(next);
+    }
+    return dir;
+}
+
+void WriteFileInFolder(int folderFd, const std::string& name, const std::string& shownPath,
+                       const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes) {
+    struct stat existing {};
+    const bool exists = ::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        Fail(shownPath, EISDIR);
+
+    std::string temp;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+        temp = TempName(name);
+        fd.reset(::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd && errno != EEXIST)
+            Fail(shownPath, errno);
+    }
+    if (!fd)
+        Fail(shownPath, EEXIST);
+
+    try {
+        produce([&](const char* data, std::size_t size) {
+            if (!WriteAll(fd.get(), data, size))
+                Fail(shownPath, errno);
+        });
+        const std::time_t mtime = DayCountToFileTime(fileDate);
+        timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        mode_t mode = 0666 & ~CurrentUmask();
+        if (exists && S_ISREG(existing.st_mode))
+            mode |= existing.st_mode & 0111;
+        if (attributes & faReadOnly)
+            mode &= ~static_cast<mode_t>(0222);
+        if ((mtime != -1 && ::futimens(fd.get(), times) != 0) || ::fchmod(fd.get(), mode) != 0)
+            Fail(shownPath, errno);
+        if (::close(fd.release()) != 0)
+            Fail(shownPath, errno);
+        if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0)
+            Fail(shownPath, errno);
+    } catch (...) {
+        fd.reset();
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        throw;
+    }
+}
+
+} // namespace vk

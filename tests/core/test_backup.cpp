@@ -1,0 +1,280 @@
+#include "archive_util.h"
+#include "support/daycount.h"
+#include "support/errors.h"
+#include "support/lebytes.h"
+#include "support/md5.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vk {
+namespace {
+
+using BackupTest = ArchiveTest;
+
+TEST_F(BackupTest, FirstBackupStoresEveryFileAndSecondFindsNothingNew) {
+    Create();
+    Put("a.txt", "alpha");
+    Put("src/main.c", "int main() { return 0; }\n");
+    EXPECT_EQ(Backup("first", {1, 2, 3, 4}), kBackupWritten);
+    EXPECT_EQ(pbf->PointCount(), 1);
+    EXPECT_EQ(pbf->PointNewCount(0), 2);
+    EXPECT_EQ(pbf->PointRefCount(0), 0);
+    EXPECT_EQ(pbf->PointVersionText(0), "1.2.3.4");
+    EXPECT_EQ(pbf->PointDescription(0), "first");
+    const std::int64_t size = pbf->ArchiveSize();
+    EXPECT_EQ(pbf->DataSize(), size);
+
+    EXPECT_EQ(Backup(), kBackupNothingNew);
+    EXPECT_EQ(pbf->ArchiveSize(), size);
+    EXPECT_EQ(pbf->PointCount(), 1);
+
+    Reopen();
+    EXPECT_EQ(Content(0, "src\\main.c"), "int main() { return 0; }\n");
+    EXPECT_EQ(Content(0, "a.txt"), "alpha");
+}
+
+TEST_F(BackupTest, EmptyProjectWithoutRestorePointsWritesNothing) {
+    Create();
+    EXPECT_EQ(Backup(), kBackupNothingNew);
+    EXPECT_EQ(pbf->PointCount(), 0);
+}
+
+// The block is checked byte by byte against the layout, built here independently.
+TEST_F(BackupTest, WritesTheBlockLayoutExactly) {
+    Create(true, kCompressionNone);
+    Put("b", "12345");
+    ASSERT_EQ(Backup("d", {9, 8, 7, 65535}), kBackupWritten);
+    const std::string bytes = ReadFile(ArchivePath());
+    const std::int64_t at = 32;
+    const std::string block = bytes.substr(at, static_cast<std::size_t>(pbf->PointSize(0)));
+    const std::string list = "b\r\n";
+    ASSERT_EQ(block.size(), 32 + 1 + list.size() + 4 + 32 + 5);
+    EXPECT_EQ(LoadLe32(block.data()), block.size());
+    EXPECT_EQ(static_cast<unsigned char>(block[16]), 9);
+    EXPECT_EQ(static_cast<unsigned char>(block[17]), 8);
+    EXPECT_EQ(static_cast<unsigned char>(block[18]), 7);
+    EXPECT_EQ(LoadLe16(block.data() + 20), 65535);
+    EXPECT_EQ(LoadLe16(block.data() + 22), 1); // NewCount
+    EXPECT_EQ(LoadLe16(block.data() + 24), 0); // RefCount
+    EXPECT_EQ(LoadLe16(block.data() + 26), 1); // description length
+    EXPECT_EQ(LoadLe32(block.data() + 28), list.size());
+    EXPECT_EQ(block.substr(32, 1 + list.size()), "d" + list);
+    EXPECT_EQ(LoadLe32(block.data() + 36), 5u); // data size table
+    const char* entry = block.data() + 40;
+    EXPECT_EQ(LoadLe32(entry + 8), static_cast<std::uint32_t>(faArchive));
+    EXPECT_EQ(LoadLe32(entry + 12), 5u);
+    const TMD5Digest digest = Md5OfString("12345");
+    EXPECT_EQ(std::string(entry + 16, 16), std::string(reinterpret_cast<const char*>(digest.data()), 16));
+    EXPECT_EQ(std::string(entry + 32, 5), "12345");
+    // The property section follows the block.
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(at) + block.size(), 4), "Test");
+}
+
+TEST_F(BackupTest, DeletedFilesLeaveOnlyReferences) {
+    Create();
+    Put("keep1", "one");
+    Put("keep2", "two");
+    Put("gone", "three");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    Remove("gone");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    EXPECT_EQ(pbf->PointNewCount(1), 0);
+    EXPECT_EQ(pbf->PointRefCount(1), 2);
+    auto names = Names(1);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"keep1", "keep2"}));
+    for (const auto& f : pbf->EffectiveFiles())
+        EXPECT_EQ(f.PointIndex, 0);
+}
+
+TEST_F(BackupTest, RenamingOnlyTheCaseStoresTheNewName) {
+    Create();
+    Put("Readme.txt", "same");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    std::filesystem::rename(Project() + "Readme.txt", Project() + "README.txt");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    EXPECT_EQ(Names(1), std::vector<std::string>{"README.txt"});
+    EXPECT_EQ(pbf->PointNewCount(1), 1);
+}
+
+TEST_F(BackupTest, ChangedDateCountsOnlyInTheDateMethod) {
+    for (bool hash : {true, false}) {
+        SCOPED_TRACE(hash ? "hash" : "date/size");
+        Create(hash);
+        Put("f", "content", 1700000000);
+        ASSERT_EQ(Backup(), kBackupWritten);
+        Put("f", "content", 1700000600);
+        EXPECT_EQ(Backup(), hash ? kBackupNothingNew : kBackupWritten);
+        pbf.reset();
+        std::filesystem::remove_all(Project());
+        std::filesystem::remove(ArchivePath());
+    }
+}
+
+TEST_F(BackupTest, ChangedContentWithSameSizeAndDateCountsOnlyInTheHashMethod) {
+    for (bool hash : {true, false}) {
+        SCOPED_TRACE(hash ? "hash" : "date/size");
+        Create(hash);
+        Put("f", "content1", 1700000000);
+        ASSERT_EQ(Backup(), kBackupWritten);
+        Put("f", "content2", 1700000000);
+        EXPECT_EQ(Backup(), hash ? kBackupWritten : kBackupNothingNew);
+        pbf.reset();
+        std::filesystem::remove_all(Project());
+        std::filesystem::remove(ArchivePath());
+    }
+}
+
+TEST_F(BackupTest, EmptyFileIsStoredWithNoData) {
+    Create();
+    Put("zero", "");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    ASSERT_EQ(pbf->EffectiveCount(), 1);
+    EXPECT_EQ(pbf->GetEffectiveFile(0).Size, 0);
+    EXPECT_EQ(pbf->Point(0).DataSizes[0], 0);
+    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(0)), "");
+}
+
+TEST_F(BackupTest, ExclusionsByFolderAndMask) {
+    Create(true, kCompressionZlib, "*.OBJ\r\n*.tmp", "bin\\\r\nsrc\\old\\");
+    Put("Bin/tool.exe", "x");   // folder differs only in case: excluded
+    Put("src/bin/keep.c", "k"); // only the top-level bin is excluded
+    Put("src/old/gone.c", "g");
+    Put("main.obj", "o");             // mask in capitals
+    Put("notes.tmp/inside.txt", "i"); // a mask never excludes a folder
+    Put("keep.txt", "t");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    auto names = Names(0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.txt", "notes.tmp\\inside.txt", "src\\bin\\keep.c"}));
+    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+}
+
+TEST_F(BackupTest, InvalidMaskEndsTheBackupBeforeAnythingIsWritten) {
+    Create(true, kCompressionZlib, "[abc");
+    Put("a", "a");
+    const std::string before = ReadFile(ArchivePath());
+    try {
+        Backup();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "'[abc' is an invalid mask at (5)");
+    }
+    EXPECT_EQ(ReadFile(ArchivePath()), before);
+    EXPECT_EQ(pbf->PointCount(), 0);
+}
+
+TEST_F(BackupTest, UnreadableFilesAreListedAndMissingFromTheRestorePoint) {
+    Create();
+    Put("good", "g");
+    Put("later", "l");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    // A file that cannot be read: a link into nowhere.
+    Remove("later");
+    ASSERT_EQ(::symlink("/nonexistent/target", (Project() + "later").c_str()), 0);
+    EXPECT_EQ(Backup(), kBackupWritten) << "the newest restore point held it";
+    EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"later"});
+    EXPECT_EQ(Names(1), std::vector<std::string>{"good"});
+    // Never held and nothing else changed: nothing to write.
+    EXPECT_EQ(Backup(), kBackupNothingNew);
+    EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"later"});
+}
+
+TEST_F(BackupTest, SpecialFilesAndFolderLinksAreNeverOpenedOrEntered) {
+    Create();
+    Put("real/file.txt", "r");
+    ASSERT_EQ(::mkfifo((Project() + "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((Project() + "real").c_str(), (Project() + "linkdir").c_str()), 0);
+    ASSERT_EQ(::symlink((Project() + "real/file.txt").c_str(), (Project() + "linkfile").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (Project() + "loop").c_str()), 0);
+    ASSERT_EQ(Backup(), kBackupWritten);
+    auto names = Names(0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"linkfile", "real\\file.txt"}));
+    EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"pipe"});
+    EXPECT_EQ(Content(0, "linkfile"), "r");
+}
+
+TEST_F(BackupTest, NamesTheFormatCannotHoldAreUnreadable) {
+    Create();
+    Put("ok", "1");
+    Put("back\\slash", "2");
+    Put("line\nbreak", "3");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    EXPECT_EQ(Names(0), std::vector<std::string>{"ok"});
+    auto unreadable = pbf->FUnreadableFiles;
+    std::sort(unreadable.begin(), unreadable.end());
+    EXPECT_EQ(unreadable, (TStringList{"back\\slash", "line\nbreak"}));
+}
+
+TEST_F(BackupTest, AttributesAndDatesComeFromTheFile) {
+    Create();
+    const std::string path = Put(".hidden", "h", 1600000000);
+    ::chmod(path.c_str(), 0444);
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    const TEffectiveFile f = pbf->GetEffectiveFile(0);
+    EXPECT_EQ(f.Attributes, faArchive | faReadOnly | faHidden);
+    EXPECT_EQ(f.FileDate, FileTimeToDayCount(1600000000));
+}
+
+TEST_F(BackupTest, LargeFilesAreStreamedAndReadBackExactly) {
+    for (std::uint8_t compression : {kCompressionZlib, kCompressionNone}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        Create(true, compression);
+        std::string big(5 << 20, '\0');
+        for (std::size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>((i * 2654435761u) >> 13);
+        Put("big.bin", big);
+        Put("small", "s");
+        ASSERT_EQ(Backup(), kBackupWritten);
+        Reopen();
+        EXPECT_TRUE(Content(0, "big.bin") == big);
+        EXPECT_EQ(Content(0, "small"), "s");
+        EXPECT_EQ(Backup(), kBackupNothingNew) << "digest of the streamed file matches";
+        pbf.reset();
+        std::filesystem::remove_all(Project());
+        std::filesystem::remove(ArchivePath());
+    }
+}
+
+TEST_F(BackupTest, ManyFilesKeepScanOrderAcrossWorkers) {
+    Create();
+    for (int i = 0; i < 300; ++i)
+        Put("d" + std::to_string(i % 7) + "/f" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x'));
+    ASSERT_EQ(Backup(), kBackupWritten);
+    const std::vector<std::string> stored = pbf->FStoredFiles;
+    EXPECT_EQ(stored.size(), 300u);
+    EXPECT_EQ(pbf->Point(0).FileList, stored);
+    Reopen();
+    for (const std::string& name : stored) {
+        const std::size_t n = std::stoul(name.substr(name.find('f') + 1));
+        EXPECT_EQ(Content(0, name), std::string(n, 'x'));
+    }
+}
+
+TEST_F(BackupTest, MissingProjectFolderIsAnErrorNotAnEmptyRestorePoint) {
+    Create();
+    Put("a", "a");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    std::filesystem::remove_all(Project());
+    EXPECT_THROW(Backup(), Error);
+    EXPECT_EQ(pbf->PointCount(), 1);
+}
+
+TEST_F(BackupTest, ProposedVersionRaisesTheBuild) {
+    Create();
+    EXPECT_EQ(VersionText(ProposedVersion(*pbf)), "0.0.0.0");
+    Put("a", "a");
+    Backup("", {3, 1, 4, 15});
+    EXPECT_EQ(VersionText(ProposedVersion(*pbf)), "3.1.4.16");
+    Put("a", "b");
+    Backup("", {1, 0, 0, 65535});
+    EXPECT_EQ(VersionText(ProposedVersion(*pbf)), "1.0.0.65535");
+}
+
+} // namespace
+} // namespace vk

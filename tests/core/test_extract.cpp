@@ -1,0 +1,152 @@
+#include "archive_util.h"
+#include "support/daycount.h"
+#include "support/errors.h"
+
+#include <sys/stat.h>
+
+namespace vk {
+namespace {
+
+using Extract = ArchiveTest;
+
+std::time_t MTime(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST_F(Extract, WithAndWithoutPaths) {
+    Create();
+    Put("src/a.txt", "A", 1650000001);
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    const TEffectiveFile f = pbf->GetEffectiveFile(0);
+    const std::string out = FDir / "out/";
+    pbf->ExtractFile(out, f, false);
+    EXPECT_EQ(ReadFile(out + "a.txt"), "A");
+    pbf->ExtractFile(out, f, true);
+    EXPECT_EQ(ReadFile(out + "src/a.txt"), "A");
+    // The stored date is the listed date with even seconds; it comes back exactly.
+    EXPECT_EQ(MTime(out + "src/a.txt"), 1650000000);
+    EXPECT_EQ(FileTimeToDayCount(MTime(out + "src/a.txt")), f.FileDate);
+}
+
+TEST_F(Extract, ReplacesReadOnlyFileAndKeepsItReadOnlyAndExecutable) {
+    Create();
+    const std::string src = Put("tool.sh", "new", 1650000000);
+    ::chmod(src.c_str(), 0555);
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    const std::string out = FDir / "out/";
+    FDir.Write("out/tool.sh", "old");
+    ::chmod((out + "tool.sh").c_str(), 0500);
+    pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true);
+    EXPECT_EQ(ReadFile(out + "tool.sh"), "new");
+    EXPECT_EQ(Mode(out + "tool.sh") & 0222, 0u) << "stored read-only";
+    EXPECT_EQ(Mode(out + "tool.sh") & 0100, 0100u) << "execute bit of the replaced file kept";
+    EXPECT_EQ(MTime(out + "tool.sh"), 1650000000);
+}
+
+TEST_F(Extract, EmptyFileAndLargeFile) {
+    Create();
+    Put("empty", "", 1650000000);
+    Put("big", std::string(3 << 20, 'b'));
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    const std::string out = FDir / "out/";
+    for (const auto& f : pbf->EffectiveFiles())
+        pbf->ExtractFile(out, f, true);
+    EXPECT_EQ(ReadFile(out + "empty"), "");
+    EXPECT_EQ(MTime(out + "empty"), 1650000000);
+    EXPECT_TRUE(ReadFile(out + "big") == std::string(3 << 20, 'b'));
+}
+
+TEST_F(Extract, NamesThatLeaveTheTargetFolderAreRefused) {
+    const struct {
+        const char* name;
+    } cases[] = {{"/tmp/x"}, {"..\\abc"}, {"C:\\abc"}, {"a\\\\bcd"}, {"a\\.\\bc"}, {"abc\\.."}, {"../abc"}};
+    Create();
+    Put("good", "g");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    for (const auto& c : cases) {
+        TEffectiveFile f = pbf->GetEffectiveFile(0);
+        f.Name = c.name;
+        try {
+            pbf->ExtractFile(FDir / "out/", f, true);
+            ADD_FAILURE() << c.name;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("Refused to restore"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(FDir / "x"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/x.vk"));
+}
+
+TEST_F(Extract, SymbolicLinkInTheTargetIsNotFollowed) {
+    Create();
+    Put("sub/f.txt", "inside");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    const std::string out = FDir / "out/";
+    std::filesystem::create_directories(FDir / "elsewhere");
+    std::filesystem::create_directories(out);
+    std::filesystem::create_directory_symlink(FDir / "elsewhere", out + "sub");
+    EXPECT_THROW(pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true), Error);
+    EXPECT_FALSE(std::filesystem::exists(FDir / "elsewhere/f.txt"));
+}
+
+TEST_F(Extract, SaveDataToFileReplacesWithDateAndAttributes) {
+    const std::string path = FDir.Write("saved.txt", "old");
+    const double date = FileTimeToDayCount(1650000000);
+    SaveDataToFile(path, "new data", date, faReadOnly | faArchive);
+    EXPECT_EQ(ReadFile(path), "new data");
+    EXPECT_EQ(MTime(path), 1650000000);
+    EXPECT_EQ(Mode(path) & 0222, 0u);
+}
+
+TEST_F(Extract, HistoryListsOnlyRestorePointsThatStoreTheFile) {
+    Create();
+    Put("f", "v0");
+    Put("other", "o0");
+    ASSERT_EQ(Backup(), kBackupWritten); // 0: f stored
+    Put("other", "o1");
+    ASSERT_EQ(Backup(), kBackupWritten); // 1
+    Put("other", "o2");
+    ASSERT_EQ(Backup(), kBackupWritten); // 2
+    Put("f", "v3");
+    ASSERT_EQ(Backup(), kBackupWritten); // 3: f stored
+    Put("other", "o4");
+    ASSERT_EQ(Backup(), kBackupWritten); // 4
+    std::vector<int> history;
+    for (int p = 0; p < pbf->PointCount(); ++p)
+        if (auto stored = pbf->FindStoredFile(p, "f"))
+            history.push_back(p);
+    EXPECT_EQ(history, (std::vector<int>{0, 3}));
+    EXPECT_EQ(pbf->ReadFileData(*pbf->FindStoredFile(3, "f")), "v3");
+}
+
+TEST_F(Extract, EffectiveListIsBuiltOnceAndRebuiltForAnotherPoint) {
+    Create();
+    Put("a", "1");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    Put("b", "2");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    pbf->BuildEffectiveList(1, true);
+    EXPECT_EQ(pbf->FLoadedPoint, 1);
+    EXPECT_EQ(pbf->EffectiveCount(), 2);
+    pbf->BuildEffectiveList(0, true);
+    EXPECT_EQ(pbf->FLoadedPoint, 0);
+    EXPECT_EQ(pbf->EffectiveCount(), 1);
+}
+
+} // namespace
+} // namespace vk

@@ -1,0 +1,170 @@
+#include "archive/pbf.h"
+#include "support/daycount.h"
+#include "support/errors.h"
+#include "test_util.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vk {
+namespace {
+
+// Copies a fixture to a temporary folder so that opening it (read-write) changes nothing here.
+class FixtureTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TPBF> OpenFixture(const std::string& name, std::uint8_t expected = kOpenNoFolder) {
+        const std::string path = FDir / name;
+        std::filesystem::copy_file(FixturePath(name), path);
+        auto pbf = std::make_unique<TPBF>(path);
+        EXPECT_EQ(pbf->Open(), expected);
+        return pbf;
+    }
+    TempDir FDir;
+};
+
+TEST_F(FixtureTest, UncompressedArchiveReadsEveryField) {
+    auto pbf = OpenFixture("Uncompressed2Points.pbf");
+    EXPECT_EQ(pbf->FProjectName, "Demo");
+    EXPECT_EQ(pbf->FDescription, "Fixture project");
+    EXPECT_EQ(pbf->FProjectFolder, "/nonexistent/vorkeep-fixture/");
+    EXPECT_EQ(pbf->FExcludeMasks, TStringList{"*.obj"});
+    EXPECT_EQ(pbf->FExcludeFolders, TStringList{"bin\\"});
+    EXPECT_TRUE(pbf->HasFlag(pfCompareByHash));
+    EXPECT_EQ(pbf->FCompression, kCompressionNone);
+    EXPECT_DOUBLE_EQ(pbf->Created(), 46000.5);
+
+    ASSERT_EQ(pbf->PointCount(), 2);
+    EXPECT_EQ(pbf->PointVersionText(0), "1.0.0.1");
+    EXPECT_EQ(pbf->PointVersionText(1), "1.0.0.2");
+    EXPECT_EQ(pbf->PointDescription(1), "second\r\nline");
+    EXPECT_DOUBLE_EQ(pbf->PointDate(0), 45000.25);
+    EXPECT_EQ(pbf->PointNewCount(0), 3);
+    EXPECT_EQ(pbf->PointRefCount(1), 1);
+    EXPECT_EQ(pbf->PointSize(0), 183);
+
+    ASSERT_EQ(pbf->FToDoItems.size(), 2u);
+    EXPECT_EQ(pbf->FToDoItems[0].Text, "fix &ret; bug");
+    EXPECT_EQ(pbf->FToDoItems[0].Category, "core");
+    EXPECT_EQ(pbf->FToDoItems[0].DonePoint, 1);
+    EXPECT_EQ(pbf->FToDoItems[0].Color, 0x0000FF);
+    EXPECT_EQ(pbf->FToDoItems[1].Text, "line1\r\nline2 & more");
+    EXPECT_EQ(pbf->FToDoItems[1].Category, "");
+    EXPECT_EQ(pbf->FToDoItems[1].DonePoint, -1);
+    EXPECT_EQ(pbf->FToDoItems[1].Id, 1);
+
+    // Five dead bytes follow the ToDo section.
+    EXPECT_EQ(pbf->ArchiveSize(), 462);
+    EXPECT_EQ(pbf->DataSize(), 457);
+}
+
+TEST_F(FixtureTest, EffectiveListsResolveReferencesAndDeletions) {
+    auto pbf = OpenFixture("Uncompressed2Points.pbf");
+    pbf->BuildEffectiveList(0, true);
+    ASSERT_EQ(pbf->EffectiveCount(), 3);
+    EXPECT_EQ(pbf->GetEffectiveFile(1).Name, "src\\b.c");
+    EXPECT_EQ(pbf->GetEffectiveFile(1).Attributes, 0x21);
+    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(1)), "int main;\n");
+    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(2)), "");
+
+    pbf->BuildEffectiveList(1, true);
+    ASSERT_EQ(pbf->EffectiveCount(), 2) << "empty was deleted";
+    const TEffectiveFile a = pbf->GetEffectiveFile(0);
+    const TEffectiveFile b = pbf->GetEffectiveFile(1);
+    EXPECT_EQ(a.Name, "a.txt");
+    EXPECT_EQ(a.PointIndex, 1);
+    EXPECT_EQ(pbf->ReadFileData(a), "hello world");
+    EXPECT_EQ(b.Name, "src\\b.c");
+    EXPECT_EQ(b.PointIndex, 0);
+    EXPECT_EQ(b.FileIndex, 1);
+    EXPECT_DOUBLE_EQ(b.FileDate, 44999.0);
+}
+
+TEST_F(FixtureTest, FindStoredFileSearchesOnlyTheRestorePointsOwnFiles) {
+    auto pbf = OpenFixture("Uncompressed2Points.pbf");
+    EXPECT_NE(pbf->FindStoredFile(0, "src\\b.c"), nullptr);
+    EXPECT_EQ(pbf->FindStoredFile(1, "src\\b.c"), nullptr) << "only referenced there";
+    auto a = pbf->FindStoredFile(1, "a.txt");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(pbf->ReadFileData(*a), "hello world");
+    EXPECT_EQ(pbf->FindStoredFile(0, "A.TXT"), nullptr) << "names compare with case";
+}
+
+TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {
+    auto pbf = OpenFixture("Zlib1PointNoToDo.pbf");
+    EXPECT_EQ(pbf->FCompression, kCompressionZlib);
+    EXPECT_FALSE(pbf->HasFlag(pfCompareByHash));
+    EXPECT_EQ(pbf->FDescription, "A description long enough to be packed");
+    EXPECT_TRUE(pbf->FToDoItems.empty());
+    EXPECT_EQ(pbf->PointVersionText(0), "2.5.1.300");
+    EXPECT_EQ(pbf->DataSize(), pbf->ArchiveSize());
+    pbf->BuildEffectiveList(0, true);
+    ASSERT_EQ(pbf->EffectiveCount(), 2);
+    std::string big;
+    for (int i = 0; i < 20; ++i)
+        big += "The quick brown fox jumps over the lazy dog.\n";
+    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(0)), big);
+    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(1)), "abcd");
+
+    // Saving the ToDo list appends the missing section.
+    pbf->FToDoItems.push_back({0, -1, 0xFF0000, "new", "cat"});
+    const std::int64_t before = pbf->ArchiveSize();
+    pbf->SaveToDo();
+    EXPECT_GT(pbf->ArchiveSize(), before);
+    pbf->Close();
+    TPBF again(pbf->FFileName);
+    ASSERT_EQ(again.Open(), kOpenNoFolder);
+    ASSERT_EQ(again.FToDoItems.size(), 1u);
+    EXPECT_EQ(again.FToDoItems[0].Text, "new");
+}
+
+TEST(OpenResults, MissingShortForeignAndLocked) {
+    TempDir dir;
+    TPBF missing(dir / "none.pbf");
+    EXPECT_EQ(missing.Open(), kOpenMissing);
+    EXPECT_FALSE(missing.IsOpen());
+    missing.Close();
+
+    TPBF shortFile(dir.Write("short.pbf", "PBF"));
+    try {
+        shortFile.Open();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Stream read error");
+    }
+
+    TPBF foreign(dir.Write("foreign.pbf", std::string(32, 'x')));
+    EXPECT_EQ(foreign.Open(), kOpenNotArchive);
+    foreign.Close();
+
+    const std::string path = dir / "a.pbf";
+    std::filesystem::copy_file(FixturePath("Uncompressed2Points.pbf"), path);
+    TPBF first(path);
+    EXPECT_EQ(first.Open(), kOpenNoFolder);
+    TPBF second(path);
+    EXPECT_EQ(second.Open(), kOpenFailed) << "a second writer is refused";
+    TPBF reader(path);
+    EXPECT_EQ(reader.Open(true), kOpenNoFolder) << "readers are not blocked";
+    EXPECT_EQ(reader.PointCount(), 2);
+    first.Close();
+    EXPECT_EQ(second.Open(), kOpenNoFolder);
+}
+
+TEST(EmptyTable, QueriesGiveTheirDefaults) {
+    TempDir dir;
+    TPBF pbf(dir / "e.pbf");
+    pbf.CreateNew("E", "", dir.Path(), "", "", true, kCompressionZlib);
+    ASSERT_EQ(pbf.Open(), kOpenOk);
+    EXPECT_EQ(pbf.PointCount(), 0);
+    EXPECT_EQ(pbf.PointVersionText(0), "0.0.0.0");
+    EXPECT_EQ(pbf.PointVersionText(7), "0.0.0.0");
+    EXPECT_DOUBLE_EQ(pbf.PointDate(0), -726482.0);
+    EXPECT_EQ(pbf.PointSize(0), 0);
+    EXPECT_EQ(pbf.PointDescription(0), "");
+    EXPECT_EQ(pbf.PointsEnd(), 32);
+    pbf.BuildEffectiveList(-1, true);
+    EXPECT_EQ(pbf.EffectiveCount(), 0);
+    EXPECT_EQ(pbf.FLoadedPoint, -1);
+}
+
+} // namespace
+} // namespace vk

@@ -1,0 +1,138 @@
+#include "archive/pbf.h"
+#include "support/errors.h"
+#include "support/kzlib.h"
+#include "support/lebytes.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace vk {
+namespace {
+
+std::string Le16(std::uint16_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+
+TEST(CreateNew, WritesHeaderPropertiesAndAnEmptyToDoSection) {
+    TempDir dir;
+    const std::string path = dir / "n.pbf";
+    TPBF(path).CreateNew("Name", "Desc", "/p/", "*.obj\r\n*.tmp", "bin\\", false, kCompressionNone);
+    const std::string bytes = ReadFile(path);
+    const std::string masks = "*.obj\r\n*.tmp\r\n";
+    const std::string folders = "bin\\\r\n";
+    std::string expected = "PBF";
+    expected += '\0'; // flags: compare by size and date
+    expected += '\0'; // compression none
+    expected += '\4' + Le16(4) + Le16(3) + std::string(6, '\0');
+    expected += bytes.substr(16, 8); // creation date
+    expected += Le16(static_cast<std::uint16_t>(masks.size())) + Le16(static_cast<std::uint16_t>(folders.size()));
+    expected += Le16(0) + std::string(2, '\0');
+    expected += "Name/p/Desc" + masks + folders + std::string(4, '\0');
+    EXPECT_EQ(bytes, expected);
+    EXPECT_GT(LoadLeDouble(bytes.data() + 16), 40000.0);
+}
+
+TEST(CreateNew, PacksPropertiesWithZlibAndSetsTheHashFlag) {
+    TempDir dir;
+    const std::string path = dir / "z.pbf";
+    TPBF(path).CreateNew("N", "a long project description", "/p/", "", "", true, kCompressionZlib);
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes[3], 1);
+    EXPECT_EQ(bytes[4], 1);
+    const std::string packed = CompressString("a long project description");
+    EXPECT_EQ(LoadLe16(bytes.data() + 6), packed.size());
+    EXPECT_EQ(bytes.substr(32 + 1 + 3, packed.size()), packed);
+    EXPECT_EQ(bytes.size(), 32 + 1 + 3 + packed.size() + 4);
+}
+
+TEST(CreateNew, ReplacesAnExistingFileAndRejectsOverlongNames) {
+    TempDir dir;
+    const std::string path = dir.Write("x.pbf", std::string(1000, 'x'));
+    TPBF(path).CreateNew("N", "", "/p/", "", "", true, kCompressionZlib);
+    EXPECT_EQ(ReadFile(path).substr(0, 3), "PBF");
+    EXPECT_THROW(TPBF(dir / "y.pbf").CreateNew(std::string(256, 'n'), "", "/p/", "", "", true, 1), Error);
+    EXPECT_THROW(TPBF(dir / "y.pbf").CreateNew("n", "", "/p/", "", "", true, 2), Error);
+}
+
+class WriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TPBF(Path()).CreateNew("Project", std::string(200, 'd'), FDir.Path(), "", "", true, kCompressionNone);
+        ASSERT_EQ(pbf.Open(), kOpenOk);
+    }
+    std::string Path() const { return FDir / "w.pbf"; }
+    TempDir FDir;
+    TPBF pbf{FDir / "w.pbf"};
+};
+
+TEST_F(WriteTest, ShorterPropertiesLeaveDeadBytes) {
+    const std::int64_t before = pbf.ArchiveSize();
+    pbf.SetProperties("Project", "short", FDir.Path(), "*.bak", "obj\\");
+    EXPECT_EQ(pbf.ArchiveSize(), before);
+    EXPECT_LT(pbf.DataSize(), before);
+    TPBF again(Path());
+    pbf.Close();
+    ASSERT_EQ(again.Open(), kOpenOk);
+    EXPECT_EQ(again.FDescription, "short");
+    EXPECT_EQ(again.FExcludeMasks, TStringList{"*.bak"});
+    EXPECT_EQ(again.FExcludeFolders, TStringList{"obj\\"});
+    again.Shrink();
+    EXPECT_EQ(again.ArchiveSize(), again.DataSize());
+}
+
+TEST_F(WriteTest, ToDoTextsSurviveEscaping) {
+    const std::vector<std::string> texts = {"plain", "&ret;", "&\r\n", "a & b", "two\r\nlines", "", "&amp;ret;"};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        pbf.FToDoItems.push_back(
+            {static_cast<int>(i), static_cast<int>(i) - 1, 0x008000, texts[i], "c" + std::to_string(i)});
+    pbf.SaveToDo();
+    pbf.Close();
+    ASSERT_EQ(pbf.Open(), kOpenOk);
+    ASSERT_EQ(pbf.FToDoItems.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(pbf.FToDoItems[i].Text, texts[i]);
+        EXPECT_EQ(pbf.FToDoItems[i].Category, "c" + std::to_string(i));
+        EXPECT_EQ(pbf.FToDoItems[i].DonePoint, static_cast<int>(i) - 1);
+        EXPECT_EQ(pbf.FToDoItems[i].Id, static_cast<int>(i));
+    }
+}
+
+TEST_F(WriteTest, ToDoEscapingIsByteExact) {
+    EXPECT_EQ(EscapeToDoText("&\r\n"), "&amp;&ret;");
+    EXPECT_EQ(EscapeToDoText("&ret;"), "&amp;ret;");
+    EXPECT_EQ(UnescapeToDoText("&amp;ret;"), "&ret;");
+    pbf.FToDoItems.push_back({0, -1, 0xFF, "&\r\n", "cat"});
+    pbf.SaveToDo();
+    const std::string bytes = ReadFile(Path());
+    const std::string text = "&amp;&ret;\r\ncat\r\n";
+    const std::string section = bytes.substr(bytes.size() - (4 + 4 + text.size() + 8));
+    std::string expected = std::string("\1\0\0\0", 4) + static_cast<char>(text.size()) + std::string(3, '\0') + text +
+                           std::string("\xFF\xFF\xFF\xFF\xFF\0\0\0", 8);
+    EXPECT_EQ(section, expected);
+}
+
+// A lone line break would shift every later line of the section: it is stored as CR LF.
+TEST_F(WriteTest, LoneLineBreaksInToDoTextsDoNotShiftCategories) {
+    pbf.FToDoItems.push_back({0, -1, 0, "unix\nbreak", "first"});
+    pbf.FToDoItems.push_back({1, -1, 0, "old\rmac", "second"});
+    pbf.FToDoItems.push_back({2, -1, 0, "x", "bad\ncategory"});
+    pbf.SaveToDo();
+    pbf.Close();
+    ASSERT_EQ(pbf.Open(), kOpenOk);
+    ASSERT_EQ(pbf.FToDoItems.size(), 3u);
+    EXPECT_EQ(pbf.FToDoItems[0].Text, "unix\r\nbreak");
+    EXPECT_EQ(pbf.FToDoItems[0].Category, "first");
+    EXPECT_EQ(pbf.FToDoItems[1].Text, "old\r\nmac");
+    EXPECT_EQ(pbf.FToDoItems[1].Category, "second");
+    EXPECT_EQ(pbf.FToDoItems[2].Category, "bad category");
+}
+
+TEST_F(WriteTest, ReadOnlyOpenRefusesWrites) {
+    pbf.Close();
+    ASSERT_EQ(pbf.Open(true), kOpenOk);
+    EXPECT_THROW(pbf.SaveToDo(), Error);
+    EXPECT_THROW(pbf.Shrink(), Error);
+}
+
+} // namespace
+} // namespace vk
