@@ -1,0 +1,42 @@
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "support/errors.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vk::cli {
+
+namespace {
+
+// The backup report: every unreadable and stored file sorted by name, then the summary.
+void PrintReport(const TPBF& pbf) {
+    std::vector<std::pair<std::string, const char*>> rows;
+    for (const std::string& name : pbf.FUnreadableFiles)
+        rows.emplace_back(name, "error");
+    for (const std::string& name : pbf.FStoredFiles)
+        rows.emplace_back(name, "ok");
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, status] : rows)
+        std::printf("%-5s  %s\n", status, ShownName(name).c_str());
+    std::printf("%zu files successfully copied, %zu errors!\n", pbf.FStoredFiles.size(), pbf.FUnreadableFiles.size());
+}
+
+} // namespace
+
+int RunBackup(const std::vector<std::string>& words) {
+    const TArgs args(words, {"--version", "--description"}, {});
+    args.ExpectPositional(1, 1);
+    auto pbf = OpenArchive(args.Positional()[0], TAccess::Write, true);
+    const TVersion version = args.Has("--version") ? ParseVersion(args.Value("--version")) : ProposedVersion(*pbf);
+    UseTerminalProgress(*pbf);
+    if (pbf->Backup(version, args.Value("--description"), false) == kBackupNothingNew) {
+        std::printf("No new files.\n");
+        return 0;
+    }
+    PrintReport(*pbf);
+    std::printf("Restore point %d, version %s.\n", pbf->PointCount() - 1, VersionText(version).c_str());
+    return 0;
+}
+
+} // namespace vk::cli

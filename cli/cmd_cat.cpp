@@ -1,0 +1,28 @@
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "support/errors.h"
+#include "support/fd.h"
+
+#include <unistd.h>
+
+namespace vk::cli {
+
+int RunCat(const std::vector<std::string>& words) {
+    const TArgs args(words, {}, {});
+    args.ExpectPositional(3, 3);
+    auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
+    const int point = ParsePointIndex(args.Positional()[1], *pbf);
+    const std::string name = ToStoredName(args.Positional()[2]);
+    pbf->BuildEffectiveList(point, true);
+    for (const TEffectiveFile& file : pbf->EffectiveFiles())
+        if (file.Name == name) {
+            pbf->ReadFileDataTo(file, [](const char* data, std::size_t size) {
+                if (!WriteAll(STDOUT_FILENO, data, size))
+                    throw StreamWriteError();
+            });
+            return 0;
+        }
+    throw Error("\"" + args.Positional()[2] + "\" is not in restore point " + args.Positional()[1] + ".");
+}
+
+} // namespace vk::cli

@@ -1,0 +1,71 @@
+#include "archive/pbf.h"
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "support/errors.h"
+#include "support/exclusions.h"
+#include "support/listtext.h"
+#include "support/masks.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+namespace vk::cli {
+
+namespace {
+
+// An excluded folder as the exclusions dialog stores it: relative, backslashes, lower case,
+// a trailing backslash.
+std::string ExcludedFolderEntry(const std::string& typed) {
+    std::string entry = ToStoredName(typed);
+    while (entry.rfind(".\\", 0) == 0)
+        entry.erase(0, 2);
+    if (entry.empty() || entry[0] == '\\' || entry.find("..") != std::string::npos)
+        throw UsageError("--exclude-folder takes a folder below the project folder, not \"" + typed + "\"");
+    for (char& c : entry)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (entry.back() != '\\')
+        entry += '\\';
+    return entry;
+}
+
+} // namespace
+
+int RunCreate(const std::vector<std::string>& words) {
+    const TArgs args(
+        words, {"--name", "--folder", "--description", "--compare", "--compression", "--mask", "--exclude-folder"}, {});
+    args.ExpectPositional(1, 1);
+    if (!args.Has("--name") || !args.Has("--folder"))
+        throw UsageError("--name and --folder are required");
+    const std::string compare = args.Value("--compare", "hash");
+    const std::string compression = args.Value("--compression", "zlib");
+    if (compare != "hash" && compare != "date")
+        throw UsageError("--compare takes hash or date");
+    if (compression != "zlib" && compression != "none")
+        throw UsageError("--compression takes zlib or none");
+
+    const std::string archive = args.Positional()[0];
+    const std::string folder = AbsoluteFolder(args.Value("--folder"));
+    if (!std::filesystem::is_directory(folder))
+        throw Error("The project folder \"" + folder + "\" does not exist.");
+    TStringList masks = args.Values("--mask");
+    for (const std::string& mask : masks) {
+        if (!IsValidMaskText(mask))
+            throw Error(std::string(kInvalidFileMask) + ": \"" + mask + "\"");
+        ValidateMask(mask);
+    }
+    TStringList folders;
+    for (const std::string& typed : args.Values("--exclude-folder"))
+        folders.push_back(ExcludedFolderEntry(typed));
+    if (std::filesystem::exists(archive))
+        throw Error("\"" + archive + "\" already exists; it is not replaced.");
+
+    TPBF(archive).CreateNew(args.Value("--name"), args.Value("--description"), folder, ListText(masks),
+                            ListText(folders), compare == "hash",
+                            compression == "zlib" ? kCompressionZlib : kCompressionNone);
+    std::printf("Created \"%s\" for project \"%s\" in %s\n", archive.c_str(), args.Value("--name").c_str(),
+                folder.c_str());
+    return 0;
+}
+
+} // namespace vk::cli

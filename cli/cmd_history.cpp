@@ -1,0 +1,21 @@
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "support/daycount.h"
+
+#include <cstdio>
+
+namespace vk::cli {
+
+int RunHistory(const std::vector<std::string>& words) {
+    const TArgs args(words, {}, {});
+    args.ExpectPositional(2, 2);
+    auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
+    const std::string name = ToStoredName(args.Positional()[1]);
+    for (int point = 0; point < pbf->PointCount(); ++point)
+        if (auto file = pbf->FindStoredFile(point, name))
+            std::printf("%5d  %s  %10d  %s\n", point, FormatDayCount(file->FileDate).c_str(), file->Size,
+                        pbf->PointVersionText(point).c_str());
+    return 0;
+}
+
+} // namespace vk::cli

@@ -1,0 +1,44 @@
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "support/daycount.h"
+#include "support/numtext.h"
+
+#include <cstdio>
+
+namespace vk::cli {
+
+namespace {
+
+void PrintList(const char* caption, const TStringList& list, bool shownNames) {
+    std::printf("%-18s", caption);
+    if (list.empty())
+        std::printf("(none)");
+    for (std::size_t i = 0; i < list.size(); ++i)
+        std::printf("%s%s", i ? ", " : "", (shownNames ? ShownName(list[i]) : list[i]).c_str());
+    std::printf("\n");
+}
+
+} // namespace
+
+int RunInfo(const std::vector<std::string>& words) {
+    const TArgs args(words, {}, {});
+    args.ExpectPositional(1, 1);
+    auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
+    int open = 0;
+    for (const TToDoItem& item : pbf->FToDoItems)
+        open += item.DonePoint < 0 ? 1 : 0;
+    std::printf("%-18s%s\n", "Name:", pbf->FProjectName.c_str());
+    std::printf("%-18s%s\n", "Folder:", pbf->FProjectFolder.c_str());
+    std::printf("%-18s%s\n", "Description:", pbf->FDescription.c_str());
+    std::printf("%-18s%s\n", "Compare method:", pbf->HasFlag(pfCompareByHash) ? "hash (MD5)" : "date and size");
+    std::printf("%-18s%s\n", "Compression:", pbf->FCompression == kCompressionZlib ? "zlib" : "none");
+    PrintList("Excluded masks:", pbf->FExcludeMasks, false);
+    PrintList("Excluded folders:", pbf->FExcludeFolders, true);
+    std::printf("%-18s%s kb\n", "File size:", FormatKb(pbf->ArchiveSize()).c_str());
+    std::printf("%-18s%s kb\n", "Data size:", FormatKb(pbf->DataSize()).c_str());
+    std::printf("%-18s%d\n", "Restore points:", pbf->PointCount());
+    std::printf("%-18s%zu (%d open)\n", "ToDo items:", pbf->FToDoItems.size(), open);
+    return 0;
+}
+
+} // namespace vk::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cli/args.h"
+
+#include <string>
+#include <vector>
+
+namespace vk::cli {
+
+// One command of vorkeep-cli. `Run` receives the words after the command name and returns the
+// exit code; errors are thrown (vk::Error for the engine's texts, UsageError for bad words).
+struct TCommand {
+    const char* Name;
+    const char* Usage;   // the words after the command name
+    const char* Summary; // one line
+    const char* Details; // shown by --help below the usage
+    int (*Run)(const std::vector<std::string>& words);
+};
+
+int RunCreate(const std::vector<std::string>& words);
+int RunInfo(const std::vector<std::string>& words);
+int RunPoints(const std::vector<std::string>& words);
+int RunFiles(const std::vector<std::string>& words);
+int RunBackup(const std::vector<std::string>& words);
+int RunRestore(const std::vector<std::string>& words);
+int RunCat(const std::vector<std::string>& words);
+int RunHistory(const std::vector<std::string>& words);
+int RunDeleteLast(const std::vector<std::string>& words);
+int RunShrink(const std::vector<std::string>& words);
+
+// Every command, in the order --help lists them.
+const std::vector<TCommand>& Commands();
+const TCommand* FindCommand(const std::string& name);
+
+} // namespace vk::cli

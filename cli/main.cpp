@@ -1,0 +1,111 @@
+// vorkeep-cli: the archive engine for scripts and cron.
+
+#include "cli/commands.h"
+#include "support/errors.h"
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace vk::cli {
+
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
+        {"create",
+         "ARCHIVE --name NAME --folder DIR [--description TEXT] [--compare hash|date] [--compression zlib|none] "
+         "[--mask MASK]... [--exclude-folder REL]...",
+         "create a new project backup file",
+         "Compares files by MD5 digest (hash, the default) or by size and date (date); packs with zlib (the\n"
+         "default) or stores files unpacked (none). --mask excludes file names (wildcards * and ?);\n"
+         "--exclude-folder excludes a folder of the project by its relative name. An existing file is not\n"
+         "replaced.",
+         RunCreate},
+        {"info", "ARCHIVE", "show the project's properties and sizes", "", RunInfo},
+        {"points", "ARCHIVE", "list the restore points, newest first",
+         "Columns: rpid, date, size in kb, files (new), version, first line of the description.", RunPoints},
+        {"files", "ARCHIVE [POINT]", "list the files of a restore point (default: the newest)",
+         "Columns: name, size in bytes, date, rpid of the restore point that stores the content.", RunFiles},
+        {"backup", "ARCHIVE [--version A.B.C.D] [--description TEXT]", "back the project folder up",
+         "Without --version the newest version with the build raised by one is used. Prints the stored and\n"
+         "unreadable files and a summary, or \"No new files.\" when nothing changed.",
+         RunBackup},
+        {"restore", "ARCHIVE POINT --to DIR [--no-paths] [--overwrite skip|overwrite|newer] [NAME...]",
+         "restore files of a restore point into a folder",
+         "Without NAME every file of the restore point is restored. Existing files are skipped (skip, the\n"
+         "default), replaced (overwrite) or replaced when the stored copy is newer (newer). --no-paths writes\n"
+         "every file directly into DIR.",
+         RunRestore},
+        {"cat", "ARCHIVE POINT NAME", "write a file as it stands in a restore point to standard output", "", RunCat},
+        {"history", "ARCHIVE NAME", "list the restore points that store a file", "", RunHistory},
+        {"delete-last", "ARCHIVE", "delete the newest restore point", "", RunDeleteLast},
+        {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
+    };
+    return commands;
+}
+
+const TCommand* FindCommand(const std::string& name) {
+    for (const TCommand& command : Commands())
+        if (name == command.Name)
+            return &command;
+    return nullptr;
+}
+
+namespace {
+
+void PrintOverview(std::FILE* out) {
+    std::fprintf(out, "Usage: vorkeep-cli COMMAND [ARGUMENTS]\n\n"
+                      "Keeps versioned backups of a project folder in a .pbf archive.\n"
+                      "NAME is a file's path below the project folder, written with / or \\.\n\n"
+                      "Commands:\n");
+    for (const TCommand& command : Commands())
+        std::fprintf(out, "  %-12s %s\n", command.Name, command.Summary);
+    std::fprintf(out, "\nRun \"vorkeep-cli COMMAND --help\" for the arguments of a command.\n");
+}
+
+void PrintUsage(std::FILE* out, const TCommand& command) {
+    std::fprintf(out, "Usage: vorkeep-cli %s %s\n", command.Name, command.Usage);
+    if (out == stdout) {
+        std::string summary = command.Summary;
+        summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+        std::fprintf(out, "\n%s.\n", summary.c_str());
+        if (*command.Details)
+            std::fprintf(out, "%s\n", command.Details);
+    }
+}
+
+} // namespace
+
+} // namespace vk::cli
+
+int main(int argc, char** argv) {
+    using namespace vk::cli;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        PrintOverview(words.empty() ? stderr : stdout);
+        return words.empty() ? 2 : 0;
+    }
+    const TCommand* command = FindCommand(words[0]);
+    if (!command) {
+        std::fprintf(stderr, "vorkeep-cli: unknown command \"%s\"\n\n", words[0].c_str());
+        PrintOverview(stderr);
+        return 2;
+    }
+    words.erase(words.begin());
+    for (const std::string& word : words)
+        if (word == "--help" || word == "-h") {
+            PrintUsage(stdout, *command);
+            return 0;
+        }
+    try {
+        return command->Run(words);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vorkeep-cli %s: %s\n", command->Name, e.what());
+        PrintUsage(stderr, *command);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vorkeep-cli %s: %s\n", command->Name, e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# End-to-end checks of vorkeep-cli on a real folder: each check prints what it tests and the
+# script exits non-zero at the first surprise.
+set -u
+CLI=$(realpath "${1:?usage: cli_test.sh path/to/vorkeep-cli}")
+WORK=$(mktemp -d)
+trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+cd "$WORK"
+passed=0
+failed=0
+
+check() { # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@" >/dev/null 2>&1; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+output_is() { # expected text, command...
+    local expected=$1
+    shift
+    [ "$("$@" 2>&1)" = "$expected" ]
+}
+output_has() { # expected fragment, command...
+    local expected=$1
+    shift
+    "$@" 2>&1 | grep -qF -- "$expected"
+}
+fails_with() { # exit code, fragment of stderr, command...
+    local code=$1 fragment=$2
+    shift 2
+    local err
+    err=$("$@" 2>&1 >/dev/null)
+    [ $? -eq "$code" ] && grep -qF -- "$fragment" <<<"$err"
+}
+
+mkdir -p proj/src proj/bin
+printf 'alpha\n' >proj/a.txt
+printf 'int main() { return 0; }\n' >proj/src/main.c
+printf 'object' >proj/bin/tool.o
+printf 'scratch' >proj/notes.tmp
+touch -d '2024-05-06 07:08:10' proj/a.txt
+
+check "create" "$CLI" create p.pbf --name Demo --folder proj --description "Demo project" --mask '*.tmp' --exclude-folder bin
+check "create refuses to replace an archive" fails_with 1 "already exists" "$CLI" create p.pbf --name X --folder proj
+check "create refuses a bad mask" fails_with 1 "Invalid file mask" "$CLI" create q.pbf --name X --folder proj --mask 'a[b'
+check "create needs name and folder" fails_with 2 "Usage: vorkeep-cli create" "$CLI" create q.pbf
+check "info shows the exclusions" output_has "Excluded folders: bin/" "$CLI" info p.pbf
+check "first backup stores two files" output_has "2 files successfully copied, 0 errors!" "$CLI" backup p.pbf --version 1.2.3.4 --description first
+check "second backup finds nothing" output_is "No new files." "$CLI" backup p.pbf
+printf 'alpha changed\n' >proj/a.txt
+rm proj/src/main.c
+check "third backup proposes the next build" output_has "version 1.2.3.5" "$CLI" backup p.pbf
+check "points lists newest first" output_has "    1  " "$CLI" points p.pbf
+check "points shows files (new)" output_has "1 (1)" "$CLI" points p.pbf
+check "files of restore point 0" output_has "src/main.c" "$CLI" files p.pbf 0
+check "files of the newest point lack the deleted file" bash -c "! '$CLI' files p.pbf | grep -q main.c"
+check "cat gives the stored bytes" output_is "alpha" "$CLI" cat p.pbf 0 a.txt
+check "cat accepts backslashes" output_is "int main() { return 0; }" "$CLI" cat p.pbf 0 'src\main.c'
+check "history lists both versions" bash -c "[ \$('$CLI' history p.pbf a.txt | wc -l) -eq 2 ]"
+check "restore point 0" output_is "2 files restored, 0 skipped." "$CLI" restore p.pbf 0 --to out
+check "restored bytes" cmp out/src/main.c <(printf 'int main() { return 0; }\n')
+check "restored date" bash -c "[ \"\$(stat -c %Y out/a.txt)\" = \"\$(date -d '2024-05-06 07:08:10' +%s)\" ]"
+check "skip keeps existing files" output_is "0 files restored, 1 skipped." "$CLI" restore p.pbf 1 --to out a.txt
+check "overwrite replaces" output_is "1 files restored, 0 skipped." "$CLI" restore p.pbf 1 --to out --overwrite overwrite a.txt
+check "overwritten content" output_is "alpha changed" cat out/a.txt
+check "no-paths" output_is "1 files restored, 0 skipped." "$CLI" restore p.pbf 0 --to flat --no-paths src/main.c
+check "no-paths target" test -f flat/main.c
+check "unknown point" fails_with 1 "There is no restore point 9" "$CLI" files p.pbf 9
+check "unknown option" fails_with 2 "unknown option --bogus" "$CLI" info p.pbf --bogus
+printf '%040d' 0 >foreign.bin
+check "not an archive" fails_with 1 "is not a project backup file" "$CLI" info foreign.bin
+check "a file too short to be an archive" fails_with 1 "Stream read error" "$CLI" info proj/a.txt
+check "missing archive" fails_with 1 "does not exist" "$CLI" info nothere.pbf
+check "help of a command" output_has "Usage: vorkeep-cli restore ARCHIVE POINT --to DIR" "$CLI" restore --help
+check "delete-last" output_has "Deleted restore point 1" "$CLI" delete-last p.pbf
+check "shrink" output_has "kb ->" "$CLI" shrink p.pbf
+check "one restore point left" bash -c "[ \$('$CLI' points p.pbf | wc -l) -eq 1 ]"
+
+echo "cli: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
