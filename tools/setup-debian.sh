@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs everything Vorkeep needs to build, test and benchmark on Debian 12.
+set -euo pipefail
+packages=(
+    cmake ninja-build g++ zlib1g-dev                       # core and command-line tool
+    qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev # window program
+    libgtest-dev googletest                                # tests
+    xvfb xauth x11-utils imagemagick                       # screenshots under a virtual display
+    clang libclang-rt-14-dev                               # fuzzing
+    hyperfine pigz time                                    # benchmarks
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
