@@ -153,6 +153,9 @@ private:
     std::string ReadBytes(std::int64_t offset, std::int64_t length) const;
     void ReadExact(void* buffer, std::size_t size, std::int64_t offset) const;
     std::int64_t RecordOffset(int pointIndex, int fileIndex) const;
+    // The comparison base's entry for a scanned file, when it is unchanged.
+    const TEffectiveFile* FindByDigest(const std::string& name, const TMD5Digest& digest) const;
+    const TEffectiveFile* FindByDateSize(const std::string& name, std::int64_t size, double fileDate) const;
     const TPoint& StoredPoint(int pointIndex, int fileIndex) const;
 
     // Writing: every change of the archive goes through these.

@@ -49,7 +49,7 @@ struct TPacked {
 };
 
 // Reads exactly `size` bytes of a small file and packs them.
-TPacked PackWhole(const TScanEntry& source, std::int64_t size, bool hash, std::uint8_t compression) {
+TPacked ReadAndPack(const TScanEntry& source, std::int64_t size, bool hash, std::uint8_t compression) {
     TPacked packed;
     UniqueFd fd = OpenSource(source);
     if (!fd)
@@ -77,7 +77,7 @@ public:
         FPBF.FReferences.clear();
         FPBF.FUnreadableFiles.clear();
         FPBF.FStoredFiles.clear();
-        const int found = Scan();
+        const int found = ScanFolder();
         if (FPBF.FFilesToBackup.empty() && found == FPBF.EffectiveCount())
             return kBackupNothingNew;
         WriteRestorePoint(version, description);
@@ -101,7 +101,8 @@ private:
         return rules;
     }
 
-    int Scan() {
+    // Walks the project folder and reads every file's facts (on the workers, in order).
+    int ScanFolder() {
         FProgress = FPBF.NewProgress("Looking for new files...", FQuiet);
         FProgress->ProgressHide();
         const std::vector<TScanEntry> entries = WalkProjectFolder(FPBF.FProjectFolder, Rules());
@@ -128,15 +129,11 @@ private:
             FPBF.FUnreadableFiles.push_back(entry.Rel);
             return false;
         }
-        auto known = FPBF.FEffectiveIndex.find(entry.Rel);
-        if (known != FPBF.FEffectiveIndex.end()) {
-            const TEffectiveFile& old = FPBF.FEffectiveFiles[known->second];
-            const bool same = FHash ? DigestsEqual(old.Digest, facts.Digest)
-                                    : old.FileDate == facts.FileDate && old.Size == facts.Size;
-            if (same) {
-                FPBF.FReferences.push_back({old.PointIndex, old.FileIndex});
-                return true;
-            }
+        const TEffectiveFile* same = FHash ? FPBF.FindByDigest(entry.Rel, facts.Digest)
+                                           : FPBF.FindByDateSize(entry.Rel, facts.Size, facts.FileDate);
+        if (same) {
+            FPBF.FReferences.push_back({same->PointIndex, same->FileIndex});
+            return true;
         }
         FPBF.FFilesToBackup.push_back(
             {entry.Rel, facts.FileDate, facts.Attributes, static_cast<std::int32_t>(facts.Size), facts.Digest});
@@ -237,7 +234,7 @@ private:
                     const TFileToBackup& file = FPBF.FFilesToBackup[submitted];
                     windowBytes += file.Size;
                     window.push_back(FPool.Submit([&source = FSources[submitted], size = file.Size, this] {
-                        return PackWhole(source, size, FHash, FPBF.FCompression);
+                        return ReadAndPack(source, size, FHash, FPBF.FCompression);
                     }));
                 } else {
                     window.emplace_back();
@@ -372,6 +369,23 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
     if (!FStream)
         throw Error("The archive is not open.");
     return TBackupRun(*this, quiet).Run(version, description);
+}
+
+// Names are unique in an effective list, so the first entry with the name is the only candidate.
+const TEffectiveFile* TPBF::FindByDigest(const std::string& name, const TMD5Digest& digest) const {
+    const auto found = FEffectiveIndex.find(name);
+    if (found == FEffectiveIndex.end())
+        return nullptr;
+    const TEffectiveFile& file = FEffectiveFiles[found->second];
+    return DigestsEqual(file.Digest, digest) ? &file : nullptr;
+}
+
+const TEffectiveFile* TPBF::FindByDateSize(const std::string& name, std::int64_t size, double fileDate) const {
+    const auto found = FEffectiveIndex.find(name);
+    if (found == FEffectiveIndex.end())
+        return nullptr;
+    const TEffectiveFile& file = FEffectiveFiles[found->second];
+    return file.Size == size && file.FileDate == fileDate ? &file : nullptr;
 }
 
 bool TPBF::IsMaskExcluded(const std::string& fileName) const {

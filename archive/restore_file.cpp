@@ -69,8 +69,12 @@ std::vector<std::string> SafeNameComponents(const std::string& storedName) {
 }
 
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders) {
-    MakeFolders(root);
-    UniqueFd dir(::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const char* rootPath = root.empty() ? "/" : root.c_str();
+    UniqueFd dir(::open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir && errno == ENOENT) {
+        MakeFolders(root);
+        dir.reset(::open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
     if (!dir)
         Fail(root, errno);
     std::string shown = root;
