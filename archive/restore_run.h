@@ -1,0 +1,36 @@
+#pragma once
+
+#include "archive/overwrite.h"
+#include "archive/restore_tree.h"
+#include "support/progress.h"
+
+#include <functional>
+#include <string>
+
+namespace vk {
+
+// What a restore run asks its window for.
+struct TRestoreRunHooks {
+    // A ticked file is about to be handled (the window shows its row).
+    std::function<void(int node)> OnFile;
+    // A file exists at the target: the question with the stored name, `preselected` answer.
+    std::function<TOverwriteAnswer(const std::string& storedName, int preselected)> Ask;
+    // The node's tick was cleared (the window repaints it and the folders above).
+    std::function<void(int node)> OnUnchecked;
+};
+
+// The folder a run writes into, from the text the user typed: a trailing '/' is added; an
+// empty text is the root folder.
+std::string RestoreTargetFolder(const std::string& typed);
+
+// Writes every ticked file of the tree below `targetFolder` (trailing '/'), with its sub-folders
+// when `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through the
+// hooks; every file reached is unticked. Returns false when the user stopped the run: that file
+// and the ones after it stay ticked. Errors of the file layer end the run by exception.
+bool RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
+                         TProgress& progress, const TRestoreRunHooks& hooks);
+
+// The native path a stored file is restored to.
+std::string RestoreTargetPath(const std::string& targetFolder, const std::string& storedName, bool keepPaths);
+
+} // namespace vk

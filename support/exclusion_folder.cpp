@@ -1,0 +1,37 @@
+#include "support/exclusion_folder.h"
+
+#include "support/kfiles.h"
+#include "support/project_fields.h"
+
+#include <algorithm>
+
+namespace vk {
+
+namespace {
+
+std::string LowerAsciiLetters(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+std::string ExcludedFolderEntry(const std::string& projectFolder, const std::string& pickedFolder) {
+    // Folders compare without regard to case, but on this system a name's case is part of the
+    // name: the existence test takes the picked folder's own spelling.
+    const std::string lowered = RelativePath(LowerAsciiLetters(projectFolder), LowerAsciiLetters(pickedFolder));
+    if (lowered.empty())
+        return {};
+    const std::string spelled = pickedFolder.substr(pickedFolder.size() - lowered.size());
+    if (!DirectoryExists(projectFolder + spelled))
+        return {};
+    std::string entry = lowered;
+    std::replace(entry.begin(), entry.end(), '/', '\\');
+    if (entry.back() != '\\')
+        entry += '\\';
+    return entry;
+}
+
+} // namespace vk

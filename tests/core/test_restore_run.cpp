@@ -1,0 +1,216 @@
+#include "archive/restore_run.h"
+#include "archive_util.h"
+#include "support/daycount.h"
+#include "support/errors.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace vk {
+namespace {
+
+struct CountingProgress : TProgress {
+    void ProgressStep(int delta) override { steps += delta; }
+    void SetText(const std::string& text) override { texts.push_back(text); }
+    int steps = 0;
+    std::vector<std::string> texts;
+};
+
+// A project of three files backed up once; a restore target with files that may exist already.
+class RestoreRun : public ArchiveTest {
+protected:
+    void SetUp() override {
+        Create();
+        Put("src/a.pas", "stored a", 1650000000);
+        Put("src/b.pas", "stored b", 1650000000);
+        Put("doc/a.pas", "stored doc a", 1650000000);
+        ASSERT_EQ(Backup(), kBackupWritten);
+        pbf->BuildEffectiveList(0, true);
+        tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
+        target = FDir / "out/";
+    }
+
+    void Existing(const std::string& rel, std::time_t mtime) {
+        const std::string path = FDir.Write("out/" + rel, "existing");
+        struct utimbuf times {
+            mtime, mtime
+        };
+        ::utime(path.c_str(), &times);
+    }
+
+    // Runs with every file ticked, answering questions from `answers` in turn.
+    bool Run(std::vector<TOverwriteAnswer> answers, bool keepPaths = true) {
+        tree->SetCheck(TRestoreTree::kRoot, true);
+        return RunTicked(std::move(answers), keepPaths);
+    }
+    bool RunTicked(std::vector<TOverwriteAnswer> answers, bool keepPaths = true) {
+        TRestoreRunHooks hooks;
+        hooks.Ask = [this, answers](const std::string& name, int preselected) mutable {
+            asked.push_back(name);
+            preselections.push_back(preselected);
+            EXPECT_FALSE(answers.empty()) << "unexpected question about " << name;
+            TOverwriteAnswer a = answers.empty() ? TOverwriteAnswer{} : answers.front();
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return a;
+        };
+        hooks.OnFile = [this](int node) { visited.push_back(tree->NodePath(node)); };
+        return RestoreCheckedFiles(*pbf, *tree, target, keepPaths, progress, hooks);
+    }
+    std::string Out(const std::string& rel) const { return ReadFile(target + rel); }
+    static std::string Stored(const std::string& rel) {
+        return rel == "doc/a.pas" ? "stored doc a" : "stored " + rel.substr(4, 1);
+    }
+    // The files in the order a run reaches them (the tree's order, which follows the scan's).
+    std::vector<std::string> Order() const {
+        std::vector<std::string> order;
+        TRestoreTree all = *tree;
+        all.SetCheck(TRestoreTree::kRoot, true);
+        for (int n : all.CheckedFiles()) {
+            std::string rel = all.NodePath(n);
+            std::replace(rel.begin(), rel.end(), '\\', '/');
+            order.push_back(rel);
+        }
+        return order;
+    }
+    int NodeOf(const std::string& rel) const {
+        for (int n = 0; n < tree->NodeCount(); ++n) {
+            std::string path = tree->NodePath(n);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            if (path == rel)
+                return n;
+        }
+        ADD_FAILURE() << rel;
+        return 0;
+    }
+    bool Ticked(const std::string& rel) const { return tree->Check(NodeOf(rel)) == TCheckState::Checked; }
+
+    std::unique_ptr<TRestoreTree> tree;
+    std::string target;
+    CountingProgress progress;
+    std::vector<std::string> asked, visited;
+    std::vector<int> preselections;
+};
+
+TEST_F(RestoreRun, WritesTickedFilesWithTheirDatesAndUnticksThem) {
+    ASSERT_TRUE(Run({}));
+    EXPECT_EQ(Out("src/a.pas"), "stored a");
+    EXPECT_EQ(Out("doc/a.pas"), "stored doc a");
+    struct stat st {};
+    ASSERT_EQ(::stat((target + "src/b.pas").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1650000000);
+    EXPECT_EQ(progress.steps, 3);
+    EXPECT_EQ(progress.texts.size(), 3u);
+    EXPECT_EQ(tree->Check(TRestoreTree::kRoot), TCheckState::Unchecked);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(RestoreRun, OnlyTickedFilesAreVisited) {
+    tree->SetCheck(NodeOf("src"), true);
+    ASSERT_TRUE(RunTicked({}));
+    std::sort(visited.begin(), visited.end());
+    EXPECT_EQ(visited, (std::vector<std::string>{"src\\a.pas", "src\\b.pas"}));
+    EXPECT_FALSE(std::filesystem::exists(target + "doc"));
+}
+
+TEST_F(RestoreRun, WithoutPathsTwoFilesMeetAtOneTarget) {
+    ASSERT_TRUE(Run({{ocOverwrite, true}}, false));
+    const std::string second = Order()[0] == "doc/a.pas" ? "src/a.pas" : "doc/a.pas";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], second.substr(0, 3) + "\\a.pas");
+    EXPECT_EQ(Out("a.pas"), Stored(second));
+    EXPECT_EQ(Out("b.pas"), "stored b");
+}
+
+// The table of answers: what happens to this file and to later existing targets. Outcomes are
+// given in the order the run reaches the files ('w' written, 'e' existing file left).
+TEST_F(RestoreRun, AnswersDecideThisAndLaterFiles) {
+    const std::time_t older = 1600000000, same = 1650000000, newer = 1700000000;
+    struct Case {
+        const char* name;
+        std::vector<TOverwriteAnswer> answers;
+        std::time_t existingDate;
+        bool finished;
+        std::vector<int> preselected;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"Skip asks again",
+         {{ocSkip, true}, {ocSkip, true}, {ocSkip, true}},
+         older,
+         true,
+         {ocSkip, ocSkip, ocSkip},
+         "eee"},
+        {"Skip all", {{ocSkipAll, true}}, older, true, {ocSkip}, "eee"},
+        {"Overwrite asks again with Overwrite preselected",
+         {{ocOverwrite, true}, {ocSkip, true}, {ocOverwrite, true}},
+         older,
+         true,
+         {ocSkip, ocOverwrite, ocSkip},
+         "wew"},
+        {"Overwrite all", {{ocOverwriteAll, true}}, newer, true, {ocSkip}, "www"},
+        {"Only newer, existing older", {{ocOnlyNewer, true}}, older, true, {ocSkip}, "www"},
+        {"Only newer, same time", {{ocOnlyNewer, true}}, same, true, {ocSkip}, "eee"},
+        {"Only newer, existing newer", {{ocOnlyNewer, true}}, newer, true, {ocSkip}, "eee"},
+        {"Cancel at the first question", {{ocOverwriteAll, false}}, older, false, {ocSkip}, "eee"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(target);
+        for (const char* rel : {"src/a.pas", "src/b.pas", "doc/a.pas"})
+            Existing(rel, c.existingDate);
+        preselections.clear();
+        visited.clear();
+        EXPECT_EQ(Run(c.answers), c.finished);
+        EXPECT_EQ(preselections, c.preselected);
+        const std::vector<std::string> order = Order();
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(Out(order[i]), c.outcome[i] == 'w' ? Stored(order[i]) : "existing") << order[i];
+    }
+}
+
+TEST_F(RestoreRun, CancelLeavesThatFileAndTheRestTicked) {
+    tree->SetCheck(TRestoreTree::kRoot, true);
+    const std::vector<std::string> order = Order();
+    Existing(order[1], 1600000000);
+    EXPECT_FALSE(RunTicked({{ocSkip, false}}));
+    EXPECT_FALSE(Ticked(order[0]));
+    EXPECT_TRUE(Ticked(order[1]));
+    EXPECT_TRUE(Ticked(order[2]));
+    EXPECT_EQ(progress.steps, 1) << "the bar does not move for the cancelled file";
+    EXPECT_FALSE(std::filesystem::exists(target + order[2]));
+    // Restore again continues with what is still ticked; the question starts afresh.
+    preselections.clear();
+    EXPECT_TRUE(RunTicked({{ocSkip, true}}));
+    EXPECT_EQ(preselections, (std::vector<int>{ocSkip}));
+    EXPECT_EQ(Out(order[2]), Stored(order[2]));
+    EXPECT_EQ(Out(order[1]), "existing");
+}
+
+TEST_F(RestoreRun, MissingTargetIsWrittenWithoutAskingWhateverWasAnswered) {
+    Existing("src/a.pas", 1600000000);
+    ASSERT_TRUE(Run({{ocSkipAll, true}}));
+    EXPECT_EQ(Out("src/a.pas"), "existing");
+    EXPECT_EQ(Out("src/b.pas"), "stored b");
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(RestoreRun, ErrorEndsTheRunAtThatFile) {
+    FDir.Write("out/src", "a file where the folder must go");
+    tree->SetCheck(TRestoreTree::kRoot, true);
+    EXPECT_THROW(RunTicked({}), Error);
+    EXPECT_TRUE(Ticked("src/a.pas"));
+}
+
+TEST(RestoreTarget, FolderAndPath) {
+    EXPECT_EQ(RestoreTargetFolder(""), "/");
+    EXPECT_EQ(RestoreTargetFolder("/tmp/x"), "/tmp/x/");
+    EXPECT_EQ(RestoreTargetFolder("/tmp/x/"), "/tmp/x/");
+    EXPECT_EQ(RestoreTargetPath("/t/", "src\\sub\\a.pas", true), "/t/src/sub/a.pas");
+    EXPECT_EQ(RestoreTargetPath("/t/", "src\\sub\\a.pas", false), "/t/a.pas");
+    EXPECT_THROW(RestoreTargetPath("/t/", "..\\a", true), Error);
+}
+
+} // namespace
+} // namespace vk
