@@ -1,0 +1,29 @@
+#!/bin/sh
+# Line comparison beside GNU diff on the same pairs of files: two versions of a 100,000-line
+# file (about 1% of lines changed, a few blocks moved) and two unrelated 20,000-line files.
+#
+#   bench/compare.sh [BUILD_DIR]     (default: build; needs hyperfine, python3, diff)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+bench=$build/bench/vorkeep_compare_bench
+[ -x "$bench" ] || { echo "build the target vorkeep_compare_bench in $build first" >&2; exit 1; }
+work=$here/corpus
+mkdir -p "$work" "$here/results"
+python3 "$here/make_texts.py" similar 100000 "$work/similar1.txt" "$work/similar2.txt"
+python3 "$here/make_texts.py" unrelated 20000 "$work/unrelated1.txt" "$work/unrelated2.txt"
+
+for pair in similar unrelated; do
+    a=$work/${pair}1.txt
+    b=$work/${pair}2.txt
+    "$bench" "$a" "$b" --stats >/dev/null
+    json=$here/results/$pair.json
+    hyperfine --warmup 3 --min-runs 10 -N --ignore-failure --export-json "$json" \
+        -n vorkeep "$bench $a $b" -n diff "diff $a $b" >/dev/null 2>&1
+    python3 - "$json" "$pair" <<'PY'
+import json, sys
+runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+ours, diff = runs["vorkeep"]["mean"], runs["diff"]["mean"]
+print(f"{sys.argv[2]:10s} vorkeep {ours * 1000:8.1f} ms   diff {diff * 1000:8.1f} ms   ratio {ours / diff:5.2f}")
+PY
+done
