@@ -2,11 +2,12 @@
 # The archive engine beside standard tools on the same files: first backup, unchanged re-backup
 # (date/size and hash), 1% of files changed, full restore, and peak memory with one large file.
 #
-#   bench/engine.sh [--quick] [--build DIR]
+#   bench/engine.sh [--quick] [--build DIR] [--corpus-only]
 #
 # --quick    a small corpus, a 128 MiB file and two runs each: a smoke test of the script
 #            (its table goes to bench/results/quick.md)
 # --build    build folder holding cli/vorkeep-cli (default: build)
+# --corpus-only  make the corpus (once) and stop
 #
 # Needs hyperfine, pigz, git, python3, GNU time (/usr/bin/time) and tar. Not part of the tests or CI:
 # it takes several minutes and wants a quiet machine. The corpus is made once and kept under
@@ -18,11 +19,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
 quick=0
+corpus_only=0
 while [ $# -gt 0 ]; do
     case $1 in
     --quick) quick=1 ;;
     --build) build=$2; shift ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --corpus-only) corpus_only=1 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
@@ -222,6 +225,7 @@ bench_big() {
 }
 
 make_corpus
+[ $corpus_only = 1 ] && exit 0
 rm -rf "$work"
 mkdir -p "$work" "$results"
 : >"$rows"
