@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace vk {
+
+class TPBF;
+
+// The modal dialogs that project commands open. Each is created for one use, given what it
+// needs, shown and released by the function. An empty function means the dialog is not part
+// of this build: the command then says so and does nothing.
+struct TProjectDialogs {
+    std::function<void(QWidget* owner, TPBF& pbf)> Backup;
+    std::function<void(QWidget* owner, TPBF& pbf)> ToDoList;
+    // True when the dialog ended with OK (the properties were saved in the archive).
+    std::function<bool(QWidget* owner, TPBF& pbf)> Properties;
+    // The archive file the dialog created, empty when cancelled.
+    std::function<QString(QWidget* owner)> NewProject;
+    std::function<void(QWidget* owner, TPBF& pbf, int pointIndex)> Restore;
+    // True when the settings dialog ended with OK (it has updated Settings).
+    std::function<bool(QWidget* owner)> Options;
+};
+
+// The dialogs this build has.
+TProjectDialogs DefaultProjectDialogs();
+
+} // namespace vk

@@ -1,0 +1,7 @@
+#include "dialogs/setup/settings.h"
+
+namespace vk {
+
+TSettings Settings;
+
+} // namespace vk
