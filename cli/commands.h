@@ -27,6 +27,8 @@ int RunCat(const std::vector<std::string>& words);
 int RunHistory(const std::vector<std::string>& words);
 int RunDeleteLast(const std::vector<std::string>& words);
 int RunShrink(const std::vector<std::string>& words);
+int RunCompare(const std::vector<std::string>& words);
+int RunExportHistory(const std::vector<std::string>& words);
 
 // Every command, in the order --help lists them.
 const std::vector<TCommand>& Commands();

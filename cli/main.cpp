@@ -39,6 +39,14 @@ const std::vector<TCommand>& Commands() {
          RunRestore},
         {"cat", "ARCHIVE POINT NAME", "write a file as it stands in a restore point to standard output", "", RunCat},
         {"history", "ARCHIVE NAME", "list the restore points that store a file", "", RunHistory},
+        {"compare", "ARCHIVE NAME POINT1 [POINT2]", "compare two versions of a file line by line",
+         "Takes the version stored in POINT1 (the newest restore point at or before it that stores NAME, as\n"
+         "the file history viewer does) and that of POINT2, or the current file in the project folder when\n"
+         "POINT2 is left out. Prints the merged lines, each after its mark: two blanks (in both), \"- \" (only\n"
+         "in the first) or \"+ \" (only in the second).",
+         RunCompare},
+        {"export-history", "ARCHIVE FILE", "write the project's version history as an HTML page",
+         "One box per restore point that has a description, newest first. FILE is replaced.", RunExportHistory},
         {"delete-last", "ARCHIVE", "delete the newest restore point", "", RunDeleteLast},
         {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
     };

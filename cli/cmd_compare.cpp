@@ -1,0 +1,65 @@
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "support/errors.h"
+#include "support/fd.h"
+#include "support/linecompare.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace vk::cli {
+
+namespace {
+
+// The version the file history viewer shows for a restore point: the newest one stored at or
+// before it.
+std::string StoredVersion(const TPBF& pbf, const std::string& name, const std::string& pointText) {
+    for (int point = ParsePointIndex(pointText, pbf); point >= 0; --point)
+        if (auto file = pbf.FindStoredFile(point, name))
+            return pbf.ReadFileData(*file);
+    throw Error("\"" + ShownName(name) + "\" is not stored in restore point " + pointText + " or before it.");
+}
+
+std::string CurrentFile(const std::string& path) {
+    UniqueFd fd(OpenForReading(path));
+    if (!fd)
+        throw Error("Cannot read \"" + path + "\": " + std::strerror(errno));
+    std::string data;
+    char buffer[65536];
+    for (ssize_t n; (n = ReadSome(fd.get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0)
+            throw Error("Cannot read \"" + path + "\": " + std::strerror(errno));
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+} // namespace
+
+int RunCompare(const std::vector<std::string>& words) {
+    const TArgs args(words, {}, {});
+    args.ExpectPositional(3, 4);
+    const std::vector<std::string>& pos = args.Positional();
+    auto pbf = OpenArchive(pos[0], TAccess::Read);
+    const std::string name = ToStoredName(pos[1]);
+    const TStringList lines1 = SplitListText(StoredVersion(*pbf, name, pos[2]));
+    const TStringList lines2 = SplitListText(pos.size() > 3 ? StoredVersion(*pbf, name, pos[3])
+                                                            : CurrentFile(pbf->FProjectFolder + ShownName(name)));
+
+    std::vector<TMatchBlock> blocks = FindBlocks(LineHashes(lines1), LineHashes(lines2));
+    SortBlocks(blocks);
+    static const char* const kPrefix[] = {"  ", "- ", "+ "};
+    std::string out;
+    for (const TMergedLine& line :
+         MergeLines(static_cast<int>(lines1.size()), static_cast<int>(lines2.size()), blocks)) {
+        out += kPrefix[line.Mark];
+        out += (line.Mark == lmSecondOnly ? lines2 : lines1)[static_cast<std::size_t>(line.Index)];
+        out += '\n';
+    }
+    if (!WriteAll(STDOUT_FILENO, out.data(), out.size()))
+        throw StreamWriteError();
+    return 0;
+}
+
+} // namespace vk::cli
