@@ -123,6 +123,8 @@ TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
         return facts;
     facts.Size = st.st_size;
+    facts.Device = st.st_dev;
+    facts.Inode = st.st_ino;
     facts.FileDate = FileTimeToDayCount(st.st_mtime);
     const std::size_t slash = entry.Path.find_last_of('/');
     facts.Attributes = FileAttributes(entry.Path.substr(slash + 1), st.st_mode);

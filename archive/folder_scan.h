@@ -36,6 +36,8 @@ struct TFileFacts {
     double FileDate = 0;
     std::uint8_t Attributes = 0;
     TMD5Digest Digest{};
+    std::uint64_t Device = 0; // identity of the file, to recognise the archive itself
+    std::uint64_t Inode = 0;
 };
 
 // Opens the file once: takes its size, date and attributes, checks that it reads (its first

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <deque>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace vk {
@@ -69,7 +70,10 @@ TPacked ReadAndPack(const TScanEntry& source, std::int64_t size, bool hash, std:
 // One run of Backup: scan, compare, write the block.
 class TBackupRun {
 public:
-    TBackupRun(TPBF& pbf, bool quiet) : FPBF(pbf), FQuiet(quiet), FHash(pbf.HasFlag(pfCompareByHash)) {}
+    TBackupRun(TPBF& pbf, bool quiet) : FPBF(pbf), FQuiet(quiet), FHash(pbf.HasFlag(pfCompareByHash)) {
+        if (::stat(pbf.FFileName.c_str(), &FArchiveId) != 0)
+            FArchiveId = {};
+    }
 
     std::uint8_t Run(const TVersion& version, const std::string& description) {
         FPBF.BuildEffectiveList(FPBF.PointCount() - 1, FQuiet);
@@ -125,6 +129,8 @@ private:
 
     // Sorts one scanned file into references, files to store or unreadable files.
     bool Compare(const TScanEntry& entry, const TFileFacts& facts) {
+        if (IsTheArchive(facts))
+            return false;
         if (!entry.Storable || !facts.Readable) {
             FPBF.FUnreadableFiles.push_back(entry.Rel);
             return false;
@@ -139,6 +145,11 @@ private:
             {entry.Rel, facts.FileDate, facts.Attributes, static_cast<std::int32_t>(facts.Size), facts.Digest});
         FSources.push_back(entry);
         return true;
+    }
+
+    // An archive kept inside its own project folder is not backed up into itself.
+    bool IsTheArchive(const TFileFacts& facts) const {
+        return facts.Readable && facts.Device == FArchiveId.st_dev && facts.Inode == FArchiveId.st_ino;
     }
 
     // --- writing --------------------------------------------------------------------------
@@ -363,6 +374,7 @@ private:
     std::string FPackedDescription;
     std::int64_t FAt = 0; // where the buffered bytes go
     std::string FBuffer;
+    struct stat FArchiveId {};
 };
 
 std::uint8_t TPBF::Backup(const TVersion& version, const std::string& description, bool quiet) {

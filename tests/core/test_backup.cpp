@@ -265,6 +265,19 @@ TEST_F(BackupTest, MissingProjectFolderIsAnErrorNotAnEmptyRestorePoint) {
     EXPECT_EQ(pbf->PointCount(), 1);
 }
 
+TEST_F(BackupTest, ArchiveInsideItsProjectFolderIsNotStoredInItself) {
+    std::filesystem::create_directories(Project());
+    const std::string inside = Project() + "self.pbf";
+    TPBF(inside).CreateNew("Self", "", Project(), "", "", true, kCompressionZlib);
+    pbf = std::make_unique<TPBF>(inside);
+    ASSERT_EQ(pbf->Open(), kOpenOk);
+    Put("a.txt", "a");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    EXPECT_EQ(Names(0), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+    EXPECT_EQ(Backup(), kBackupNothingNew);
+}
+
 TEST_F(BackupTest, ProposedVersionRaisesTheBuild) {
     Create();
     EXPECT_EQ(VersionText(ProposedVersion(*pbf)), "0.0.0.0");
