@@ -2,6 +2,7 @@
 
 #include "archive/pbf.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -90,6 +91,8 @@ QString MakeSampleArchive(const QString& dir, const QString& name, int points, b
     TPBF pbf(archive.toStdString());
     pbf.CreateNew(name.toStdString(), "Sample project", folder.toStdString() + "/", "", "", compareByHash,
                   kCompressionZlib);
+    if (pbf.Open() != kOpenOk)
+        qFatal("sample archive does not open");
     for (int i = 0; i < points; ++i) {
         WriteText(folder + "/src/main.c", QByteArray("int main(void) { return ") + QByteArray::number(i) + "; }\n");
         TVersion version;
@@ -99,6 +102,27 @@ QString MakeSampleArchive(const QString& dir, const QString& name, int points, b
     }
     pbf.Close();
     return archive;
+}
+
+TMainFixture::TMainFixture() {
+    QVERIFY(FDir.isValid());
+}
+
+TfrmVKMain& TMainFixture::Open(const QStringList& arguments, const TProjectDialogs& dialogs) {
+    FWindow.reset();
+    TMainWindowSetup setup;
+    setup.ConfigFile = ConfigFile();
+    setup.Arguments = arguments;
+    setup.Dialogs = dialogs;
+    FWindow = std::make_unique<TfrmVKMain>(setup);
+    return *FWindow;
+}
+
+QAction* Action(QWidget* window, const char* name) {
+    auto* action = window->findChild<QAction*>(name);
+    if (!action)
+        qFatal("no action %s", name);
+    return action;
 }
 
 void PrepareEnvironment() {

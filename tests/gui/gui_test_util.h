@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/kmsg.h"
+#include "app/main.h"
 
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <memory>
 #include <string>
 
+class QAction;
 class QDialog;
 class QWidget;
 
@@ -67,6 +70,27 @@ void WhenDialogShown(std::function<void(T*)> fn, int result) {
 // A project folder with a few files and an archive for it, made with the core; `points` restore
 // points are backed up (each after changing a file). Returns the archive path.
 QString MakeSampleArchive(const QString& dir, const QString& name, int points, bool compareByHash = true);
+
+// A main window on a configuration file in a temporary folder; the folder also holds the
+// sample archives a test makes.
+class TMainFixture {
+public:
+    TMainFixture();
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    QString ConfigFile() const { return Path("Vorkeep.config"); }
+    // A new window (the previous one is destroyed first, without saving).
+    TfrmVKMain& Open(const QStringList& arguments = {}, const TProjectDialogs& dialogs = {});
+    TfrmVKMain& Window() { return *FWindow; }
+    void Close() { FWindow.reset(); }
+    QString Archive(const QString& name, int points = 1) { return MakeSampleArchive(FDir.path(), name, points); }
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TfrmVKMain> FWindow;
+};
+
+// The window's command of that name.
+QAction* Action(QWidget* window, const char* name);
 
 // Sets XDG_RUNTIME_DIR to a private folder when unset (Qt warns otherwise).
 void PrepareEnvironment();
