@@ -87,7 +87,12 @@ public:
 
     bool Exists(const std::string& path) override {
         struct stat st {};
-        return ::stat(path.c_str(), &st) == 0;
+        if (::stat(path.c_str(), &st) == 0)
+            return true;
+        // "Cannot tell" must not pass for "absent": a journal nobody sees is a lost rollback.
+        if (errno != ENOENT && errno != ENOTDIR)
+            throw StreamReadError();
+        return false;
     }
 
     bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }

@@ -37,6 +37,7 @@ public:
     virtual ~TFileSystem() = default;
     // nullptr when the file cannot be opened; `error` (if given) receives errno.
     virtual std::unique_ptr<TFileHandle> Open(const std::string& path, TOpenMode mode, int* error = nullptr) = 0;
+    // Throws "Stream read error" when it cannot tell (an I/O error, no permission to look).
     virtual bool Exists(const std::string& path) = 0;
     virtual bool Remove(const std::string& path) = 0;
     virtual bool Rename(const std::string& from, const std::string& to) = 0;

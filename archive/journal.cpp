@@ -7,31 +7,43 @@
 #include "support/md5.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace vk {
 
-// Journal layout: "PBFJ", uint32 version 1, int64 old archive size, int64 offset of the saved
-// range, int64 its length, the old 32-byte archive header, the saved bytes, MD5 of all before.
+// Journal layout: "PBFJ", uint32 version 2, int64 old archive size, uint32 number of saved
+// ranges, each as int64 offset, int64 length and the old bytes; then the MD5 of all before.
 namespace {
 
 constexpr char kMagic[4] = {'P', 'B', 'F', 'J'};
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kFixedSize = 4 + 4 + 8 + 8 + 8 + kArchiveHeaderSize;
+constexpr std::uint32_t kVersion = 2;
+constexpr std::int64_t kSector = 512;
 constexpr std::size_t kChecksumSize = 16;
+constexpr std::uint32_t kMaxExtents = 2;
 
 std::string FolderOf(const std::string& path) {
     std::string folder = FolderPart(path);
     return folder.empty() ? std::string(".") : folder;
 }
 
+struct TExtent {
+    std::int64_t Offset = 0;
+    std::string Bytes;
+};
+
+void AppendLe64(std::string& out, std::int64_t v) {
+    char number[8];
+    StoreLe64(number, static_cast<std::uint64_t>(v));
+    out.append(number, 8);
+}
+
 } // namespace
 
 struct TJournal::Record {
     std::int64_t OldSize = 0;
-    std::int64_t From = 0;
-    std::uint8_t Header[kArchiveHeaderSize] = {};
-    std::string Saved;
+    std::vector<TExtent> Extents;
 };
 
 TJournal::TJournal(TFileSystem& fs, std::string path) : FFileSystem(fs), FPath(std::move(path)) {}
@@ -43,23 +55,26 @@ std::unique_ptr<TJournal> TJournal::Begin(TFileSystem& fs, std::string path, TFi
     std::unique_ptr<TJournal> journal(new TJournal(fs, std::move(path)));
     auto record = std::make_unique<Record>();
     record->OldSize = archive.Size();
-    record->From = std::min(from, record->OldSize);
-    const std::int64_t end = std::clamp(to, record->From, record->OldSize);
-    if (archive.ReadAt(record->Header, kArchiveHeaderSize, 0) != kArchiveHeaderSize)
-        throw StreamReadError();
-    record->Saved.resize(static_cast<std::size_t>(end - record->From));
-    if (archive.ReadAt(record->Saved.data(), record->Saved.size(), record->From) != record->Saved.size())
-        throw StreamReadError();
-
+    // Whole sectors: the header's, and those of the range.
+    const std::int64_t first = std::min(kSector, record->OldSize);
+    const std::int64_t start = std::min(from / kSector * kSector, record->OldSize);
+    const std::int64_t end = std::clamp((to + kSector - 1) / kSector * kSector, start, record->OldSize);
+    const std::vector<std::pair<std::int64_t, std::int64_t>> ranges =
+        start <= first ? std::vector<std::pair<std::int64_t, std::int64_t>>{{0, std::max(first, end)}}
+                       : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, first}, {start, end}};
     std::string bytes(kMagic, 4);
     AppendLe32(bytes, kVersion);
-    char number[8];
-    for (std::int64_t v : {record->OldSize, record->From, static_cast<std::int64_t>(record->Saved.size())}) {
-        StoreLe64(number, static_cast<std::uint64_t>(v));
-        bytes.append(number, 8);
+    AppendLe64(bytes, record->OldSize);
+    AppendLe32(bytes, static_cast<std::uint32_t>(ranges.size()));
+    for (const auto& [offset, stop] : ranges) {
+        TExtent extent{offset, std::string(static_cast<std::size_t>(stop - offset), '\0')};
+        if (archive.ReadAt(extent.Bytes.data(), extent.Bytes.size(), offset) != extent.Bytes.size())
+            throw StreamReadError();
+        AppendLe64(bytes, offset);
+        AppendLe64(bytes, stop - offset);
+        bytes += extent.Bytes;
+        record->Extents.push_back(std::move(extent));
     }
-    bytes.append(reinterpret_cast<const char*>(record->Header), kArchiveHeaderSize);
-    bytes += record->Saved;
     const TMD5Digest sum = Md5OfString(bytes);
     bytes.append(reinterpret_cast<const char*>(sum.data()), sum.size());
 
@@ -83,58 +98,91 @@ std::unique_ptr<TJournal> TJournal::Begin(TFileSystem& fs, std::string path, TFi
 void TJournal::Commit() {
     if (!FFileSystem.Remove(FPath))
         throw StreamWriteError();
-    FFileSystem.SyncFolder(FolderOf(FPath));
+    FRecord.reset();
+    // The change stands. Should the folder not reach the disk, a power cut may bring the
+    // journal back and roll the change back: either way the archive is whole.
+    try {
+        FFileSystem.SyncFolder(FolderOf(FPath));
+    } catch (const Error&) {
+    }
 }
 
 void TJournal::Apply(const Record& record, TFileHandle& archive) {
-    archive.WriteAt(record.Saved.data(), record.Saved.size(), record.From);
-    archive.WriteAt(record.Header, kArchiveHeaderSize, 0);
+    for (const TExtent& extent : record.Extents)
+        archive.WriteAt(extent.Bytes.data(), extent.Bytes.size(), extent.Offset);
     archive.Truncate(record.OldSize);
     archive.Sync();
 }
 
 void TJournal::Rollback(TFileHandle& archive) {
+    if (!FRecord)
+        return;
     Apply(*FRecord, archive);
-    Commit();
+    if (!FFileSystem.Remove(FPath))
+        throw StreamWriteError();
+    FRecord.reset();
+    FFileSystem.SyncFolder(FolderOf(FPath));
 }
 
-bool TJournal::Load(TFileSystem& fs, const std::string& path, Record& record) {
-    auto file = fs.Open(path, TOpenMode::ReadOnly);
-    if (!file)
-        return false;
+TJournal::TState TJournal::Load(TFileSystem& fs, const std::string& path, Record& record) {
+    if (!fs.Exists(path))
+        return TState::None;
+    int error = 0;
+    auto file = fs.Open(path, TOpenMode::ReadOnly, &error);
+    if (!file) {
+        if (error == ENOENT)
+            return TState::None;
+        throw StreamReadError();
+    }
     const std::int64_t size = file->Size();
-    if (size < static_cast<std::int64_t>(kFixedSize + kChecksumSize) || size > kMaxArchiveSize)
-        return false;
+    if (size < 24 + static_cast<std::int64_t>(kChecksumSize) || size > kMaxArchiveSize + kSector)
+        return TState::Incomplete;
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (file->ReadAt(bytes.data(), bytes.size(), 0) != bytes.size())
-        return false;
+        throw StreamReadError();
     const std::size_t body = bytes.size() - kChecksumSize;
-    const TMD5Digest sum = Md5OfString(bytes.substr(0, body));
+    Md5 md5;
+    md5.Update(bytes.data(), body);
+    const TMD5Digest sum = md5.Finish();
     if (std::memcmp(sum.data(), bytes.data() + body, kChecksumSize) != 0 || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
         LoadLe32(bytes.data() + 4) != kVersion)
-        return false;
+        return TState::Incomplete;
     record.OldSize = static_cast<std::int64_t>(LoadLe64(bytes.data() + 8));
-    record.From = static_cast<std::int64_t>(LoadLe64(bytes.data() + 16));
-    const auto length = static_cast<std::int64_t>(LoadLe64(bytes.data() + 24));
-    if (length != static_cast<std::int64_t>(body - kFixedSize) || record.From < 0 || record.OldSize < 0 ||
-        record.From + length > record.OldSize)
-        return false;
-    std::memcpy(record.Header, bytes.data() + 32, kArchiveHeaderSize);
-    record.Saved = bytes.substr(kFixedSize, static_cast<std::size_t>(length));
-    return true;
+    const std::uint32_t count = LoadLe32(bytes.data() + 16);
+    std::size_t at = 20;
+    if (record.OldSize < 0 || count > kMaxExtents)
+        return TState::Incomplete;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (body - at < 16)
+            return TState::Incomplete;
+        const auto offset = static_cast<std::int64_t>(LoadLe64(bytes.data() + at));
+        const auto length = static_cast<std::int64_t>(LoadLe64(bytes.data() + at + 8));
+        at += 16;
+        if (offset < 0 || length < 0 || length > static_cast<std::int64_t>(body - at) ||
+            offset > record.OldSize - length)
+            return TState::Incomplete;
+        record.Extents.push_back({offset, bytes.substr(at, static_cast<std::size_t>(length))});
+        at += static_cast<std::size_t>(length);
+    }
+    return at == body ? TState::Valid : TState::Incomplete;
+}
+
+TJournal::TState TJournal::Inspect(TFileSystem& fs, const std::string& path) {
+    Record record;
+    return Load(fs, path, record);
 }
 
 bool TJournal::Recover(TFileSystem& fs, const std::string& path, TFileHandle& archive) {
-    if (!fs.Exists(path))
-        return false;
     Record record;
-    const bool valid = Load(fs, path, record);
-    if (valid)
+    const TState state = Load(fs, path, record);
+    if (state == TState::None)
+        return false;
+    if (state == TState::Valid)
         Apply(record, archive);
     if (!fs.Remove(path))
         throw StreamWriteError();
     fs.SyncFolder(FolderOf(path));
-    return valid;
+    return state == TState::Valid;
 }
 
 namespace {
@@ -142,21 +190,20 @@ namespace {
 // Reads through to the archive, except where the journal holds the old bytes.
 class SnapshotFile final : public TFileHandle {
 public:
-    SnapshotFile(std::unique_ptr<TFileHandle> archive, std::int64_t oldSize, std::int64_t from, std::string saved,
-                 const std::uint8_t* header)
-        : FArchive(std::move(archive)), FOldSize(oldSize), FFrom(from), FSaved(std::move(saved)) {
-        std::memcpy(FHeader, header, kArchiveHeaderSize);
-    }
+    SnapshotFile(std::unique_ptr<TFileHandle> archive, std::int64_t oldSize, std::vector<TExtent> extents)
+        : FArchive(std::move(archive)), FOldSize(oldSize), FExtents(std::move(extents)) {}
 
     std::size_t ReadAt(void* buffer, std::size_t size, std::int64_t offset) override {
-        if (offset >= FOldSize)
+        if (offset < 0 || offset >= FOldSize)
             return 0;
         size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), FOldSize - offset));
         std::size_t got = FArchive->ReadAt(buffer, size, offset);
         auto out = static_cast<char*>(buffer);
-        Overlay(out, size, offset, FFrom, FSaved.data(), FSaved.size());
-        Overlay(out, size, offset, 0, reinterpret_cast<const char*>(FHeader), kArchiveHeaderSize);
-        return std::max<std::size_t>(got, Covered(size, offset));
+        for (const TExtent& extent : FExtents) {
+            Overlay(out, size, offset, extent);
+            got = std::max(got, Covered(size, offset, extent));
+        }
+        return got;
     }
     void WriteAt(const void*, std::size_t, std::int64_t) override { throw StreamWriteError(); }
     std::int64_t Size() override { return FOldSize; }
@@ -165,27 +212,26 @@ public:
     bool TryLockExclusive() override { return false; }
 
 private:
-    static void Overlay(char* out, std::size_t size, std::int64_t offset, std::int64_t from, const char* data,
-                        std::size_t length) {
-        const std::int64_t start = std::max(offset, from);
-        const std::int64_t end =
-            std::min(offset + static_cast<std::int64_t>(size), from + static_cast<std::int64_t>(length));
+    static void Overlay(char* out, std::size_t size, std::int64_t offset, const TExtent& extent) {
+        const std::int64_t start = std::max(offset, extent.Offset);
+        const std::int64_t end = std::min(offset + static_cast<std::int64_t>(size),
+                                          extent.Offset + static_cast<std::int64_t>(extent.Bytes.size()));
         if (start < end)
-            std::memcpy(out + (start - offset), data + (start - from), static_cast<std::size_t>(end - start));
+            std::memcpy(out + (start - offset), extent.Bytes.data() + (start - extent.Offset),
+                        static_cast<std::size_t>(end - start));
     }
-    // Bytes of the request that the saved range alone can answer (the archive may be shorter).
-    std::size_t Covered(std::size_t size, std::int64_t offset) const {
-        const std::int64_t end = FFrom + static_cast<std::int64_t>(FSaved.size());
-        if (offset < FFrom || offset >= end)
+    // Bytes from the start of the request that the saved range alone can answer (the archive
+    // itself may be shorter).
+    static std::size_t Covered(std::size_t size, std::int64_t offset, const TExtent& extent) {
+        const std::int64_t end = extent.Offset + static_cast<std::int64_t>(extent.Bytes.size());
+        if (offset < extent.Offset || offset >= end)
             return 0;
         return static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), end - offset));
     }
 
     std::unique_ptr<TFileHandle> FArchive;
     std::int64_t FOldSize;
-    std::int64_t FFrom;
-    std::string FSaved;
-    std::uint8_t FHeader[kArchiveHeaderSize];
+    std::vector<TExtent> FExtents;
 };
 
 } // namespace
@@ -193,10 +239,9 @@ private:
 std::unique_ptr<TFileHandle> TJournal::SnapshotView(TFileSystem& fs, const std::string& path,
                                                     std::unique_ptr<TFileHandle> archive) {
     Record record;
-    if (!fs.Exists(path) || !Load(fs, path, record))
+    if (Load(fs, path, record) != TState::Valid)
         return archive;
-    return std::make_unique<SnapshotFile>(std::move(archive), record.OldSize, record.From, std::move(record.Saved),
-                                          record.Header);
+    return std::make_unique<SnapshotFile>(std::move(archive), record.OldSize, std::move(record.Extents));
 }
 
 } // namespace vk

@@ -7,6 +7,7 @@
 #include "support/lebytes.h"
 #include "support/strep.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -97,24 +98,41 @@ void TPBF::CreateNew(const std::string& projectName, const std::string& descript
     auto file = FFileSystem.Open(temp, TOpenMode::Create, &error);
     if (!file)
         throw Error("Cannot create file \"" + FFileName + "\": " + std::strerror(error));
+    const std::string folder = FolderPart(FFileName).empty() ? "." : FolderPart(FFileName);
     try {
         file->WriteAt(bytes.data(), bytes.size(), 0);
         file->Sync();
         file.reset();
+        // A journal left by a crash belongs to the file being replaced: it must be gone for
+        // good before the new file takes the name, or the next Open would "roll back" into it.
+        if (FFileSystem.Exists(JournalName())) {
+            if (!FFileSystem.Remove(JournalName()))
+                throw StreamWriteError();
+            FFileSystem.SyncFolder(folder);
+        }
         if (!FFileSystem.Rename(temp, FFileName))
             throw StreamWriteError();
-        FFileSystem.SyncFolder(FolderPart(FFileName).empty() ? "." : FolderPart(FFileName));
     } catch (...) {
         file.reset();
         FFileSystem.Remove(temp);
         throw;
     }
+    // The new file stands; should the folder not reach the disk, a power cut brings back the
+    // old one, which is whole too.
+    try {
+        FFileSystem.SyncFolder(folder);
+    } catch (const Error&) {
+    }
 }
 
 std::uint8_t TPBF::Open(bool readOnly) {
     Close();
-    if (!FFileSystem.Exists(FFileName))
-        return kOpenMissing;
+    try {
+        if (!FFileSystem.Exists(FFileName))
+            return kOpenMissing;
+    } catch (const Error&) {
+        return kOpenFailed;
+    }
     FStream = FFileSystem.Open(FFileName, readOnly ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
     if (!FStream)
         return kOpenFailed;
@@ -157,6 +175,7 @@ void TPBF::Close() {
 void TPBF::SetProperties(const std::string& projectName, const std::string& description,
                          const std::string& projectFolder, const std::string& excludeMasks,
                          const std::string& excludeFolders) {
+    const std::int64_t usedEnd = DataSize();
     const auto oldName = FProjectName;
     const auto oldDescription = FDescription;
     const auto oldFolder = FProjectFolder;
@@ -170,7 +189,7 @@ void TPBF::SetProperties(const std::string& projectName, const std::string& desc
     try {
         const TArchiveHeader header = MakeHeader();
         const std::string tail = PropertiesAndToDo();
-        BeginUpdate(PointsEnd(), DataSize());
+        BeginUpdate(PointsEnd(), usedEnd);
         WriteAt(PointsEnd(), tail.data(), tail.size());
         CommitUpdate(header);
     } catch (...) {
@@ -293,7 +312,11 @@ void TPBF::ReadHeader() {
 }
 
 void TPBF::LoadPoints() {
-    const std::int64_t fileSize = FStream->Size();
+    // Offsets are int32 in the format: nothing beyond 2 GB can be part of an archive.
+    const std::int64_t fileSize = std::min(FStream->Size(), kMaxArchiveSize);
+    if (static_cast<std::int64_t>(kPointHeaderSize) * FHeader.PointCount >
+        fileSize - static_cast<std::int64_t>(kArchiveHeaderSize))
+        throw StreamReadError();
     FPoints.assign(FHeader.PointCount, TPoint{});
     std::int64_t position = kArchiveHeaderSize;
     for (TPoint& point : FPoints) {
@@ -305,7 +328,7 @@ void TPBF::LoadPoints() {
         point.Position = static_cast<std::int32_t>(position);
         const std::int64_t fixed = static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
                                    point.ListLength + static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
-        if (point.ListLength < 0 || point.BlockSize < fixed || position + point.BlockSize > fileSize)
+        if (point.ListLength < 0 || point.BlockSize < fixed || point.BlockSize > fileSize - position)
             throw StreamReadError();
         std::int64_t at = position + static_cast<std::int64_t>(kPointHeaderSize);
         point.Description = UnpackString(ReadBytes(at, point.DescriptionLength));
@@ -314,11 +337,16 @@ void TPBF::LoadPoints() {
         at += point.ListLength;
         const std::string sizes = ReadBytes(at, static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount);
         point.DataSizes.resize(point.NewCount);
+        // The records and references must fit the block; then every later read stays inside it.
+        std::int64_t used = fixed + static_cast<std::int64_t>(kReferenceSize) * point.RefCount;
         for (std::size_t i = 0; i < point.NewCount; ++i) {
             point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes.data() + 4 * i));
             if (point.DataSizes[i] < 0)
                 throw StreamReadError();
+            used += static_cast<std::int64_t>(kFileEntrySize) + point.DataSizes[i];
         }
+        if (used > point.BlockSize)
+            throw StreamReadError();
         position += point.BlockSize;
     }
 }
@@ -474,10 +502,12 @@ void TPBF::RollbackUpdate() noexcept {
         return;
     try {
         FJournal->Rollback(*FStream);
+        FJournal.reset();
     } catch (...) {
-        // The journal stays; the next Open finishes the rollback.
+        // The journal stays and the file may hold half of the change: let go of it, so that the
+        // next Open (here or in another process) finishes the rollback before anyone reads it.
+        Close();
     }
-    FJournal.reset();
 }
 
 } // namespace vk

@@ -12,19 +12,8 @@ namespace {
 
 constexpr std::size_t kReadPiece = 1 << 20;
 
-} // namespace
-
-const TPoint& TPBF::StoredPoint(int pointIndex, int fileIndex) const {
-    if (pointIndex < 0 || pointIndex >= PointCount())
-        throw StreamReadError();
-    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
-    if (fileIndex < 0 || fileIndex >= point.NewCount || static_cast<std::size_t>(fileIndex) >= point.FileList.size())
-        throw StreamReadError();
-    return point;
-}
-
-std::int64_t TPBF::RecordOffset(int pointIndex, int fileIndex) const {
-    const TPoint& point = StoredPoint(pointIndex, fileIndex);
+// Where each stored record of a block starts, and where the references start after the last.
+const std::vector<std::int64_t>& RecordOffsets(const TPoint& point) {
     if (point.RecordOffsets.empty()) {
         std::vector<std::int64_t> offsets(point.NewCount + 1u);
         std::int64_t at = static_cast<std::int64_t>(point.Position) + static_cast<std::int64_t>(kPointHeaderSize) +
@@ -41,7 +30,22 @@ std::int64_t TPBF::RecordOffset(int pointIndex, int fileIndex) const {
             throw StreamReadError();
         point.RecordOffsets = std::move(offsets);
     }
-    return point.RecordOffsets[static_cast<std::size_t>(fileIndex)];
+    return point.RecordOffsets;
+}
+
+} // namespace
+
+const TPoint& TPBF::StoredPoint(int pointIndex, int fileIndex) const {
+    if (pointIndex < 0 || pointIndex >= PointCount())
+        throw StreamReadError();
+    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    if (fileIndex < 0 || fileIndex >= point.NewCount || static_cast<std::size_t>(fileIndex) >= point.FileList.size())
+        throw StreamReadError();
+    return point;
+}
+
+std::int64_t TPBF::RecordOffset(int pointIndex, int fileIndex) const {
+    return RecordOffsets(StoredPoint(pointIndex, fileIndex))[static_cast<std::size_t>(fileIndex)];
 }
 
 void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
@@ -68,12 +72,8 @@ void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
                 progress->SetText(FEffectiveFiles.back().Name);
         }
         progress->SetText("");
-        // All references are read in one pass before any is resolved.
-        const std::int64_t refsAt = n > 0
-                                        ? RecordOffset(pointIndex, n - 1) + static_cast<std::int64_t>(kFileEntrySize) +
-                                              point.DataSizes[static_cast<std::size_t>(n - 1)]
-                                        : static_cast<std::int64_t>(point.Position) + point.BlockSize -
-                                              static_cast<std::int64_t>(kReferenceSize) * m;
+        // All references are read in one pass before any is resolved; they follow the records.
+        const std::int64_t refsAt = RecordOffsets(point).back();
         const std::string refs = ReadBytes(refsAt, static_cast<std::int64_t>(kReferenceSize) * m);
         progress->ProgressStep(m);
         for (int j = 0; j < m; ++j) {
@@ -164,10 +164,13 @@ void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bo
 std::unique_ptr<TEffectiveFile> TPBF::FindStoredFile(int pointIndex, const std::string& name) const {
     if (pointIndex < 0 || pointIndex >= PointCount())
         return nullptr;
-    const TStringList& names = FPoints[static_cast<std::size_t>(pointIndex)].FileList;
-    const auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end())
+    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    // Only the first NewCount names belong to stored records.
+    const auto end = point.FileList.begin() + std::min<std::ptrdiff_t>(point.NewCount, point.FileList.size());
+    const auto found = std::find(point.FileList.begin(), end, name);
+    if (found == end)
         return nullptr;
+    const TStringList& names = point.FileList;
     const auto index = static_cast<std::uint16_t>(found - names.begin());
     return std::make_unique<TEffectiveFile>(ResolveReference({static_cast<std::uint16_t>(pointIndex), index}));
 }

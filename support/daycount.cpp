@@ -73,7 +73,19 @@ TDateParts DecodeDayCount(double value) {
     return parts;
 }
 
+namespace {
+
+double (*gTestClock)() = nullptr;
+
+} // namespace
+
+void SetClockForTesting(double (*clock)()) {
+    gTestClock = clock;
+}
+
 double NowDayCount() {
+    if (gTestClock)
+        return gTestClock();
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);

@@ -19,6 +19,8 @@ TDateParts DecodeDayCount(double value);
 
 // The current local date and time, to the millisecond.
 double NowDayCount();
+// Tests that compare the bytes of two runs give a fixed clock; nullptr restores the real one.
+void SetClockForTesting(double (*clock)());
 // A file's last-write time in local time, seconds rounded down to an even number (the
 // resolution of the directory listing the format was made for).
 double FileTimeToDayCount(std::time_t mtime);
