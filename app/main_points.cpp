@@ -6,7 +6,6 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/query.h"
 #include "dialogs/setup/settings.h"
-#include "support/numtext.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,7 +22,7 @@ constexpr int kManyFiles = 1000;
 constexpr std::int64_t kShrinkSlack = 1024;
 
 QString KbText(std::int64_t bytes) {
-    return QString::fromStdString(FormatKb(bytes)) + " kb";
+    return KbSizeText(bytes) + " kb";
 }
 
 } // namespace

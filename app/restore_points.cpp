@@ -12,6 +12,10 @@ constexpr int kColumnCount = 5;
 
 } // namespace
 
+QString KbSizeText(std::int64_t bytes) {
+    return QString::fromStdString(FormatKb(bytes));
+}
+
 std::vector<TRestorePointRow> BuildRestorePointRows(const TPBF& pbf) {
     std::vector<TRestorePointRow> rows;
     rows.reserve(static_cast<std::size_t>(pbf.PointCount()));
@@ -19,7 +23,7 @@ std::vector<TRestorePointRow> BuildRestorePointRows(const TPBF& pbf) {
         TRestorePointRow row;
         row.Index = i;
         row.DateText = QString::fromStdString(FormatDayCount(pbf.PointDate(i)));
-        row.SizeText = QString::fromStdString(FormatKb(pbf.PointSize(i)));
+        row.SizeText = KbSizeText(pbf.PointSize(i));
         row.FilesText = QString("%1 (%2)").arg(pbf.PointNewCount(i) + pbf.PointRefCount(i)).arg(pbf.PointNewCount(i));
         row.VersionText = QString::fromStdString(pbf.PointVersionText(i));
         rows.push_back(std::move(row));

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace vk {
@@ -16,6 +17,9 @@ struct TRestorePointRow {
     QString FilesText;
     QString VersionText;
 };
+
+// Bytes as kilobytes with two decimals, as the list and the info panel show sizes.
+QString KbSizeText(std::int64_t bytes);
 
 // The rows of an archive, newest first.
 std::vector<TRestorePointRow> BuildRestorePointRows(const TPBF& pbf);

@@ -44,9 +44,12 @@ public:
             .CreateNew("Sample", "Sample project", StoredFolder(), masks, folders, compareByHash, kCompressionZlib);
         return Open();
     }
+    // Opens the archive (no other object may hold it).
     std::unique_ptr<TPBF> Open() const {
         auto pbf = std::make_unique<TPBF>(ArchivePath().toStdString());
-        pbf->Open();
+        const std::uint8_t result = pbf->Open();
+        if (result != kOpenOk && result != kOpenNoFolder)
+            qFatal("cannot open the test archive: %d", int(result));
         return pbf;
     }
     static TVersion Version(int major, int minor, int release, int build) {

@@ -272,6 +272,7 @@ void TestProjectDialog::exclusionsCancelledOrConfirmed() {
     dialog.btnCancel->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(ListText(pbf->FExcludeMasks), std::string("*.obj\r\n"));
+    pbf.reset();
     QCOMPARE(ListText(project.Open()->FExcludeMasks), std::string("*.obj\r\n"));
 }
 

@@ -1,0 +1,249 @@
+// The backup dialog and its report: the proposed version, what a backup writes, the report's
+// rows, colours and summary, "No new files.", and ToDo items picked and closed.
+#include "archive/todo_list.h"
+#include "dialogs/backup/backup.h"
+#include "dialogs/backup/backup_report.h"
+#include "dialogs/setup/todo.h"
+#include "tests/gui/dialog_fixture.h"
+#include "tests/gui/gui_test_util.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace vk;
+
+class TestBackupDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void versionProposal_data();
+    void versionProposal();
+    void backupWritesPointAndShowsReport();
+    void nothingNewSaysSo();
+    void reportRowsColoursAndSummary();
+    void emptyReport();
+    void pickedToDoLinesGoOnTop();
+    void pickedItemsCloseOnlyWhenWritten();
+    void cancelledPickKeepsEarlierPick();
+};
+
+namespace {
+
+struct TReportRow {
+    QString file, status;
+    QColor fileColor, statusColor;
+};
+
+QList<TReportRow> Rows(const TfrmVKBackupReport& report) {
+    QList<TReportRow> rows;
+    const QAbstractItemModel* model = report.lvBList->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.append({model->index(r, 0).data().toString(), model->index(r, 1).data().toString(),
+                     model->index(r, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+                     model->index(r, 1).data(Qt::ForegroundRole).value<QBrush>().color()});
+    return rows;
+}
+
+std::vector<int> SpinValues(const TfrmVKBackup& dialog) {
+    return {dialog.seVMajor->value(), dialog.seVMinor->value(), dialog.seVRelease->value(), dialog.seVBuild->value()};
+}
+
+// A project with three open ToDo items: A (category C), B (no category), D.
+std::unique_ptr<TPBF> ProjectWithToDo(const test::TProjectFixture& project) {
+    project.Put("a.txt", "a");
+    auto pbf = project.Create();
+    AddToDoItem(pbf->FToDoItems, "A", "C", 0x00FF0000);
+    AddToDoItem(pbf->FToDoItems, "B", "", 0x000000FF);
+    AddToDoItem(pbf->FToDoItems, "D", "", 0x00000000);
+    pbf->SaveToDo();
+    return pbf;
+}
+
+// Ticks the listed rows of the picking list and confirms or cancels it.
+void PickRows(std::vector<int> rows, bool confirm) {
+    test::WhenDialogShown<TfrmVKToDoList>(
+        [rows, confirm](TfrmVKToDoList* list) {
+            QCOMPARE(list->btnClose->text(), QString("OK"));
+            QVERIFY(list->btnCancel->isVisible());
+            QVERIFY(!list->btnDone->isEnabled());
+            for (int row : rows)
+                list->lvToDoList->topLevelItem(row)->setCheckState(0, Qt::Checked);
+            (confirm ? list->btnClose : list->btnCancel)->click();
+        },
+        QDialog::Rejected);
+}
+
+} // namespace
+
+void TestBackupDialog::versionProposal_data() {
+    QTest::addColumn<QList<int>>("newest"); // empty: no restore points
+    QTest::addColumn<QList<int>>("proposed");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("first backup") << QList<int>{} << QList<int>{0, 0, 0, 0} << "Version (old 0.0.0.0):";
+    QTest::newRow("3.1.4.15") << QList<int>{3, 1, 4, 15} << QList<int>{3, 1, 4, 16} << "Version (old 3.1.4.15):";
+    QTest::newRow("build at its limit") << QList<int>{1, 2, 0, 65535} << QList<int>{1, 2, 0, 65535}
+                                        << "Version (old 1.2.0.65535):";
+}
+
+void TestBackupDialog::versionProposal() {
+    QFETCH(QList<int>, newest);
+    QFETCH(QList<int>, proposed);
+    QFETCH(QString, caption);
+    test::TProjectFixture project;
+    project.Put("a.txt", "a");
+    auto pbf = project.Create();
+    if (!newest.isEmpty())
+        pbf->Backup(test::TProjectFixture::Version(newest[0], newest[1], newest[2], newest[3]), "", true);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QString("Backup"));
+    QCOMPARE(SpinValues(dialog), std::vector<int>(proposed.begin(), proposed.end()));
+    QCOMPARE(dialog.gbVersion->title(), caption);
+    QCOMPARE(dialog.lblProjectName->text(), QString("Sample"));
+    QCOMPARE(dialog.seVMajor->maximum(), 255);
+    QCOMPARE(dialog.seVBuild->maximum(), 65535);
+}
+
+void TestBackupDialog::backupWritesPointAndShowsReport() {
+    test::TProjectFixture project;
+    project.Put("src/main.c", "int main;");
+    project.Put("readme.txt", "read me");
+    project.Put("bad\\name.txt", "a name the archive cannot hold");
+    auto pbf = project.Create();
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    dialog.seVMajor->setValue(2);
+    dialog.seVBuild->setValue(7);
+    dialog.mDesc->setPlainText("First\nbackup");
+    QList<TReportRow> rows;
+    QString summary;
+    test::WhenDialogShown<TfrmVKBackupReport>(
+        [&](TfrmVKBackupReport* report) {
+            QCOMPARE(report->windowTitle(), QString("Backup report"));
+            QVERIFY(report->windowFlags() & Qt::WindowStaysOnTopHint);
+            rows = Rows(*report);
+            summary = report->lblStatus->text();
+        },
+        QDialog::Rejected);
+    dialog.btnBackup->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+
+    QCOMPARE(pbf->PointCount(), 1);
+    QCOMPARE(pbf->PointVersionText(0), std::string("2.0.0.7"));
+    QCOMPARE(pbf->PointDescription(0), std::string("First\r\nbackup"));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].file, QString("bad\\name.txt"));
+    QCOMPARE(rows[0].status, QString("error"));
+    QCOMPARE(rows[1].file, QString("readme.txt"));
+    QCOMPARE(rows[2].file, QString("src\\main.c"));
+    QCOMPARE(summary, QString("2 files successfully copied, 1 errors!"));
+}
+
+void TestBackupDialog::nothingNewSaysSo() {
+    test::TProjectFixture project;
+    auto pbf = ProjectWithToDo(project);
+    pbf->Backup({}, "", true);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    dialog.FChosenToDo = {0};
+    test::TBoxAnswers boxes;
+    dialog.btnBackup->click();
+    const TBoxCall box = boxes.Single();
+    QCOMPARE(box.Kind, TBoxKind::Info);
+    QCOMPARE(box.Caption, QString("Backup info!!"));
+    QCOMPARE(box.Text, QString("No new files."));
+    QVERIFY(!dialog.Report());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(pbf->PointCount(), 1);
+    QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
+}
+
+void TestBackupDialog::reportRowsColoursAndSummary() {
+    TfrmVKBackupReport report;
+    report.show();
+    QCOMPARE(report.size(), QSize(500, 347));
+    report.AddRows({"zeta.c", "beta\\x.c"}, "error");
+    report.AddRows({"gamma.c", "Alpha.c", "delta.c", "epsilon.c", "beta\\a.c"}, "ok");
+    const QList<TReportRow> rows = Rows(report);
+    QStringList files;
+    for (const TReportRow& row : rows)
+        files << row.file;
+    QCOMPARE(files, (QStringList{"Alpha.c", "beta\\a.c", "beta\\x.c", "delta.c", "epsilon.c", "gamma.c", "zeta.c"}));
+    for (const TReportRow& row : rows) {
+        QCOMPARE(row.fileColor, QColor(Qt::blue));
+        QCOMPARE(row.statusColor, row.status == "error" ? QColor(Qt::red) : QColor(Qt::blue));
+    }
+    QCOMPARE(report.FOkCount, 5);
+    QCOMPARE(report.FErrorCount, 2);
+    QCOMPARE(report.lblStatus->text(), QString("5 files successfully copied, 2 errors!"));
+    QCOMPARE(report.lblStatus->palette().color(QPalette::WindowText), QColor(Qt::red));
+    report.resize(640, 400);
+    QCOMPARE(report.lvBList->columnWidth(0), 540);
+}
+
+void TestBackupDialog::emptyReport() {
+    TfrmVKBackupReport report;
+    report.AddRows({}, "error");
+    report.AddRows({}, "ok");
+    QCOMPARE(report.lvBList->model()->rowCount(), 0);
+    QCOMPARE(report.lblStatus->text(), QString("0 files successfully copied, 0 errors!"));
+    QVERIFY(report.lblStatus->palette().color(QPalette::WindowText) != QColor(Qt::red));
+}
+
+void TestBackupDialog::pickedToDoLinesGoOnTop() {
+    test::TProjectFixture project;
+    auto pbf = ProjectWithToDo(project);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    dialog.mDesc->setPlainText("typed text");
+    PickRows({0, 1}, true);
+    dialog.btnToDo->click();
+    QCOMPARE(dialog.mDesc->toPlainText(), QString("+B\n+(C)A\ntyped text"));
+    QCOMPARE(dialog.FChosenToDo, (std::vector<int>{0, 1}));
+    // A second pick replaces the chosen items and inserts its lines again.
+    PickRows({1}, true);
+    dialog.btnToDo->click();
+    QCOMPARE(dialog.mDesc->toPlainText(), QString("+B\n+B\n+(C)A\ntyped text"));
+    QCOMPARE(dialog.FChosenToDo, std::vector<int>{1});
+}
+
+void TestBackupDialog::pickedItemsCloseOnlyWhenWritten() {
+    test::TProjectFixture project;
+    auto pbf = ProjectWithToDo(project);
+    // With the first item deleted, the second row is the item that was at position 2.
+    DeleteToDoItem(pbf->FToDoItems, 0);
+    pbf->SaveToDo();
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    PickRows({1}, true);
+    dialog.btnToDo->click();
+    test::WhenDialogShown<TfrmVKBackupReport>(nullptr, QDialog::Rejected);
+    dialog.btnBackup->click();
+    QCOMPARE(pbf->PointCount(), 1);
+    QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
+    QCOMPARE(pbf->FToDoItems[1].Text, std::string("D"));
+    QCOMPARE(pbf->FToDoItems[1].DonePoint, 0);
+    pbf.reset();
+    QCOMPARE(project.Open()->FToDoItems[1].DonePoint, 0); // written to the archive
+}
+
+void TestBackupDialog::cancelledPickKeepsEarlierPick() {
+    test::TProjectFixture project;
+    auto pbf = ProjectWithToDo(project);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    PickRows({2}, true);
+    dialog.btnToDo->click();
+    PickRows({0}, false);
+    dialog.btnToDo->click();
+    QCOMPARE(dialog.FChosenToDo, std::vector<int>{2});
+    QCOMPARE(dialog.mDesc->toPlainText(), QString("+D"));
+}
+
+VK_GUI_TEST_MAIN(TestBackupDialog)
+#include "test_backup_dialog.moc"
