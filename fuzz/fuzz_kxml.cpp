@@ -1,0 +1,58 @@
+// Walks any bytes with the XML reader and reads them as a configuration document. Reading may
+// only end in a vk::Error (a boolean that is no boolean, groups nested too deeply); and what
+// was read must come back unchanged through the writer.
+
+#include "support/config_document.h"
+#include "support/errors.h"
+#include "support/kxml.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Every tag takes at least two bytes, so half the input's length in steps passes its end.
+void Walk(const std::string& data) {
+    vk::kXMLReader reader(data);
+    static const char* const kNames[] = {"Name", "Selected", "Expanded", "version", "a", ""};
+    for (std::size_t i = 0; i < data.size() / 2 + 2; ++i) {
+        reader.NextTag();
+        for (const char* name : kNames)
+            reader.Attribute(name);
+        reader.Text();
+    }
+}
+
+bool SameTree(const std::vector<vk::TConfigNode>& a, const std::vector<vk::TConfigNode>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].name != b[i].name || a[i].fileName != b[i].fileName ||
+            a[i].expanded != b[i].expanded || a[i].selected != b[i].selected || !SameTree(a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
+void RoundTrip(const std::string& data) {
+    vk::TConfigDocument doc;
+    try {
+        vk::ReadConfigDocument(data, doc);
+    } catch (const vk::Error&) {
+    }
+    vk::TConfigDocument back;
+    vk::ReadConfigDocument(vk::WriteConfigDocument(doc), back);
+    if (!SameTree(doc.roots, back.roots) || back.options.Minimize != doc.options.Minimize ||
+        back.options.ShowInfoPanel != doc.options.ShowInfoPanel ||
+        back.options.ActionManagerInfo != doc.options.ActionManagerInfo)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    Walk(input);
+    RoundTrip(input);
+    return 0;
+}
