@@ -1,0 +1,189 @@
+#include "dialogs/backup/backup.h"
+
+#include "app/kmsg.h"
+#include "archive/todo_list.h"
+#include "dialogs/backup/backup_report.h"
+#include "dialogs/setup/todo.h"
+#include "support/memo_text.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vk {
+
+namespace {
+
+QSpinBox* NewSpin(const char* name, int maximum, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setRange(0, maximum);
+    spin->setMinimumWidth(64);
+    return spin;
+}
+
+QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+// Keeps the owner window from taking input while the hidden dialog's backup runs.
+class TOwnerDisabled {
+public:
+    explicit TOwnerDisabled(QWidget* owner) : FOwner(owner) {
+        if (FOwner)
+            FOwner->setEnabled(false);
+    }
+    ~TOwnerDisabled() {
+        if (FOwner)
+            FOwner->setEnabled(true);
+    }
+    TOwnerDisabled(const TOwnerDisabled&) = delete;
+    TOwnerDisabled& operator=(const TOwnerDisabled&) = delete;
+
+private:
+    QPointer<QWidget> FOwner;
+};
+
+} // namespace
+
+TfrmVKBackup::TfrmVKBackup(QWidget* parent, TPBF& pbf)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FPBF(pbf) {
+    setObjectName("frmVKBackup");
+    setWindowTitle("Backup");
+
+    lblProjectName = new QLabel("Project name: ", this);
+    lblProjectName->setObjectName("lblProjectName");
+    QFont nameFont("Tahoma", 12);
+    nameFont.setBold(true);
+    lblProjectName->setFont(nameFont);
+    lblProjectName->setStyleSheet("color: navy;");
+
+    gbVersion = new QGroupBox("New version:", this);
+    gbVersion->setObjectName("gbVersion");
+    seVMajor = NewSpin("seVMajor", 255, gbVersion);
+    seVMinor = NewSpin("seVMinor", 255, gbVersion);
+    seVRelease = NewSpin("seVRelease", 255, gbVersion);
+    seVBuild = NewSpin("seVBuild", 65535, gbVersion);
+    auto* versionRow = new QGridLayout(gbVersion);
+    const char* captions[] = {"Major:", "Minor:", "Release:", "Build:"};
+    QSpinBox* spins[] = {seVMajor, seVMinor, seVRelease, seVBuild};
+    for (int i = 0; i < 4; ++i) {
+        versionRow->addWidget(new QLabel(captions[i], gbVersion), 0, i);
+        versionRow->addWidget(spins[i], 1, i);
+    }
+
+    mDesc = new QPlainTextEdit(this);
+    mDesc->setObjectName("mDesc");
+    mDesc->setTabChangesFocus(false);
+    mDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    btnToDo = NewButton("ToDo list...", "btnToDo", this);
+    btnClose = NewButton("Close", "btnClose", this);
+    btnBackup = NewButton("Backup", "btnBackup", this);
+    btnBackup->setDefault(true);
+    connect(btnToDo, &QPushButton::clicked, this, &TfrmVKBackup::btnToDoClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnBackup, &QPushButton::clicked, this, &TfrmVKBackup::btnBackupClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnToDo);
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    buttons->addWidget(btnBackup);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblProjectName);
+    layout->addWidget(gbVersion);
+    layout->addWidget(new QLabel("Description: ", this));
+    layout->addWidget(mDesc, 1);
+    layout->addLayout(buttons);
+    setMinimumSize(438, 200);
+    resize(438, 300);
+}
+
+TfrmVKBackup::~TfrmVKBackup() = default;
+
+void TfrmVKBackup::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmVKBackup::FormShow() {
+    const TVersion proposed = ProposedVersion(FPBF);
+    const TVersion old = FPBF.PointCount() > 0 ? FPBF.PointVersion(FPBF.PointCount() - 1) : TVersion{};
+    seVMajor->setValue(proposed.Major);
+    seVMinor->setValue(proposed.Minor);
+    seVRelease->setValue(proposed.Release);
+    seVBuild->setValue(proposed.Build);
+    gbVersion->setTitle(QString("Version (old %1):").arg(QString::fromStdString(VersionText(old))));
+    lblProjectName->setText(QString::fromStdString(FPBF.FProjectName));
+}
+
+TVersion TfrmVKBackup::Version() const {
+    TVersion version;
+    version.Major = static_cast<std::uint8_t>(seVMajor->value());
+    version.Minor = static_cast<std::uint8_t>(seVMinor->value());
+    version.Release = static_cast<std::uint8_t>(seVRelease->value());
+    version.Build = static_cast<std::uint16_t>(seVBuild->value());
+    return version;
+}
+
+void TfrmVKBackup::btnBackupClick() {
+    hide();
+    std::uint8_t result = kBackupNothingNew;
+    try {
+        TOwnerDisabled disabled(parentWidget());
+        result = FPBF.Backup(Version(), MemoTextToStored(mDesc->toPlainText().toStdString()), false);
+        if (result == kBackupWritten) {
+            CloseToDoItems(FPBF.FToDoItems, FChosenToDo, FPBF.PointCount() - 1);
+            FPBF.SaveToDo();
+        }
+    } catch (const std::exception& e) {
+        ErrorBox(parentWidget(), "Error!", QString::fromStdString(e.what()));
+        done(QDialog::Rejected);
+        return;
+    }
+    Finish(result);
+}
+
+void TfrmVKBackup::Finish(std::uint8_t result) {
+    if (result == kBackupWritten) {
+        FReport = std::make_unique<TfrmVKBackupReport>(parentWidget());
+        FReport->AddRows(FPBF.FUnreadableFiles, "error");
+        FReport->AddRows(FPBF.FStoredFiles, "ok");
+        FReport->exec();
+        done(QDialog::Accepted);
+        return;
+    }
+    InfoBox(parentWidget(), "Backup info!!", "No new files.");
+    done(QDialog::Rejected);
+}
+
+void TfrmVKBackup::btnToDoClick() {
+    TfrmVKToDoList list(this, FPBF);
+    list.SetPickingMode();
+    if (list.exec() != QDialog::Accepted)
+        return;
+    FChosenToDo.clear();
+    std::vector<std::string> lines;
+    for (const TfrmVKToDoList::TPickedRow& row : list.CheckedRows()) {
+        FChosenToDo.push_back(row.Id);
+        lines.push_back(ToDoPickLine(row.Text, row.Category));
+    }
+    mDesc->setPlainText(QString::fromStdString(InsertPickLines(mDesc->toPlainText().toStdString(), lines)));
+}
+
+bool ExecBackupDialog(QWidget* owner, TPBF& pbf) {
+    TfrmVKBackup dialog(owner, pbf);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace vk

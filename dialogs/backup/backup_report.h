@@ -1,0 +1,38 @@
+#pragma once
+
+#include "support/listtext.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace vk {
+
+class TReportModel;
+
+// "Backup report": every file a backup stored or could not read, sorted by name, and a
+// summary line.
+class TfrmVKBackupReport : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmVKBackupReport(QWidget* parent = nullptr);
+
+    // Appends one row per file with this status, keeps the rows sorted and updates the summary.
+    void AddRows(const TStringList& files, const std::string& status);
+
+    int FOkCount = 0;
+    int FErrorCount = 0;
+    QTreeView* lvBList = nullptr;
+    QLabel* lblStatus = nullptr;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TReportModel* FModel = nullptr;
+};
+
+} // namespace vk

@@ -1,0 +1,234 @@
+#include "dialogs/backup/restore.h"
+
+#include "app/filedlg.h"
+#include "app/kmsg.h"
+#include "archive/restore_run.h"
+#include "dialogs/backup/frmProgress.h"
+#include "dialogs/backup/grid_delegate.h"
+#include "dialogs/backup/overchoise.h"
+#include "dialogs/backup/restore_model.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace vk {
+
+namespace {
+
+TFileViewOpener& FileViewOpener() {
+    static TFileViewOpener opener;
+    return opener;
+}
+
+QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+void TfrmVKRestore::SetFileViewOpener(TFileViewOpener opener) {
+    FileViewOpener() = std::move(opener);
+}
+
+TfrmVKRestore::TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FPBF(pbf), FPointIndex(pointIndex) {
+    setObjectName("frmVKRestore");
+    setWindowTitle("Restore");
+
+    edtRestoreFolder = new QLineEdit(this);
+    edtRestoreFolder->setObjectName("edtRestoreFolder");
+    btnRestoreFolder = NewButton(">>", "btnRestoreFolder", this);
+    btnRestoreFolder->setFixedWidth(32);
+    cbPath = new QCheckBox("Restore paths", this);
+    cbPath->setObjectName("cbPath");
+    cbPath->setChecked(true);
+
+    vstFileList = new QTreeView(this);
+    vstFileList->setObjectName("vstFileList");
+    vstFileList->setUniformRowHeights(true);
+    vstFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vstFileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    vstFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstFileList->setAllColumnsShowFocus(true);
+    vstFileList->setItemDelegate(new TGridDelegate(vstFileList));
+    vstFileList->header()->setSectionsMovable(true);
+    vstFileList->header()->setStretchLastSection(false);
+
+    btnView = NewButton("View...", "btnView", this);
+    btnView->setEnabled(false);
+    btnView->setVisible(bool(FileViewOpener()));
+    btnRestore = NewButton("Restore", "btnRestore", this);
+    btnClose = NewButton("Close", "btnClose", this);
+
+    connect(btnRestoreFolder, &QPushButton::clicked, this, &TfrmVKRestore::btnRestoreFolderClick);
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmVKRestore::btnRestoreClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnView, &QPushButton::clicked, this, &TfrmVKRestore::vstFileListDblClick);
+    connect(vstFileList, &QTreeView::doubleClicked, this, &TfrmVKRestore::vstFileListDblClick);
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(edtRestoreFolder);
+    folderRow->addWidget(btnRestoreFolder);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnView);
+    buttons->addStretch();
+    buttons->addWidget(btnRestore);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Where to restore files:", this));
+    layout->addLayout(folderRow);
+    layout->addWidget(cbPath);
+    layout->addWidget(new QLabel("Files:", this));
+    layout->addWidget(vstFileList, 1);
+    layout->addLayout(buttons);
+
+    setMinimumSize(420, 350);
+    resize(550, 411);
+}
+
+TfrmVKRestore::~TfrmVKRestore() = default;
+
+void TfrmVKRestore::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    if (!FormShow())
+        QTimer::singleShot(0, this, &QDialog::reject);
+}
+
+// Builds the tree of the opened restore point.
+bool TfrmVKRestore::FormShow() {
+    std::unique_ptr<TRestoreTree> tree;
+    try {
+        FPBF.BuildEffectiveList(FPointIndex, false);
+        tree = std::make_unique<TRestoreTree>(FPBF.FProjectName, FPointIndex, FPBF.EffectiveFiles());
+    } catch (const std::exception& e) {
+        ErrorBox(this, "Error!", QString::fromStdString(e.what()));
+        return false;
+    }
+    FModel = new TRestoreTreeModel(std::move(tree), this);
+    vstFileList->setModel(FModel);
+    connect(vstFileList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfrmVKRestore::vstFileListChange);
+    const int widths[] = {width() - 270, 40, 110, 70};
+    for (int column = 0; column < 4; ++column)
+        vstFileList->setColumnWidth(column, widths[column]);
+    vstFileList->expand(FModel->IndexOf(TRestoreTree::kRoot));
+    edtRestoreFolder->setText(QString::fromStdString(FPBF.FProjectFolder));
+    raise();
+    activateWindow();
+    return true;
+}
+
+void TfrmVKRestore::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (FModel)
+        vstFileList->setColumnWidth(0, event->size().width() - 270);
+}
+
+// Escape acts as "Close", which a run disables.
+void TfrmVKRestore::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        btnClose->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmVKRestore::closeEvent(QCloseEvent* event) {
+    if (!btnClose->isEnabled())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+bool TfrmVKRestore::IsFileNode(int node) const {
+    return FModel && node >= 0 && FModel->Tree().Node(node).IsFile;
+}
+
+void TfrmVKRestore::vstFileListChange() {
+    btnView->setEnabled(IsFileNode(FModel->NodeOf(vstFileList->currentIndex())));
+}
+
+void TfrmVKRestore::vstFileListDblClick() {
+    const int node = FModel ? FModel->NodeOf(vstFileList->currentIndex()) : -1;
+    if (!FileViewOpener() || vstFileList->selectionModel()->selectedRows().size() != 1 || !IsFileNode(node))
+        return;
+    FileViewOpener()(this, FPBF, FModel->Tree().NodePath(node), FModel->Tree().Node(node).PointIndex);
+}
+
+void TfrmVKRestore::btnRestoreFolderClick() {
+    const QString folder = TFileDialog::GetExistingDirectory(this, "Choose folder to restore", QString());
+    if (!folder.isEmpty())
+        edtRestoreFolder->setText(folder);
+}
+
+void TfrmVKRestore::EnableControls(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{btnView, btnClose, btnRestore, edtRestoreFolder,
+                                                            btnRestoreFolder, vstFileList, cbPath})
+        control->setEnabled(enabled);
+}
+
+void TfrmVKRestore::btnRestoreClick() {
+    if (!FModel || FModel->Tree().Check(TRestoreTree::kRoot) == TCheckState::Unchecked) {
+        ErrorBox(this, "Error!", "No files selected!");
+        return;
+    }
+    EnableControls(false);
+    try {
+        RunRestore();
+    } catch (const std::exception& e) {
+        FProgress.reset();
+        FOverwrite.reset();
+        ErrorBox(this, "Error!", QString::fromStdString(e.what()));
+    }
+    FProgress.reset();
+    FOverwrite.reset();
+    EnableControls(true);
+}
+
+void TfrmVKRestore::RunRestore() {
+    TRestoreTree& tree = FModel->Tree();
+    FFileCount = static_cast<int>(tree.CheckedFiles().size());
+    FProgress = std::make_unique<TfrmProgress>(this);
+    FProgress->SetCaption("Restoring selected project files...");
+    FProgress->SetText("");
+    FProgress->ProgressSetMax(FFileCount);
+    FProgress->Show();
+    FOverwrite = std::make_unique<TfrmVKOverwitre>(this);
+    const std::string target = RestoreTargetFolder(edtRestoreFolder->text().toStdString());
+    edtRestoreFolder->setText(QString::fromStdString(target));
+
+    TRestoreRunHooks hooks;
+    hooks.OnFile = [this](int node) {
+        const QModelIndex index = FModel->IndexOf(node);
+        vstFileList->setCurrentIndex(index);
+        vstFileList->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    };
+    hooks.Ask = [this](const std::string& name, int preselected) {
+        return FOverwrite->Ask(QString::fromStdString(name), preselected);
+    };
+    hooks.OnUnchecked = [this](int node) { FModel->NodeCheckChanged(node); };
+    FCancelled = false;
+    FCancelled = !RestoreCheckedFiles(FPBF, tree, target, cbPath->isChecked(), *FProgress, hooks);
+}
+
+void ExecRestoreDialog(QWidget* owner, TPBF& pbf, int pointIndex) {
+    TfrmVKRestore dialog(owner, pbf, pointIndex);
+    dialog.exec();
+}
+
+} // namespace vk

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+namespace vk {
+
+class TfrmProgress;
+class TfrmVKOverwitre;
+class TPBF;
+class TRestoreTreeModel;
+
+// Opens the file history viewer for one stored file (a later part of the program plugs it in;
+// without it the "View..." button is not shown).
+using TFileViewOpener = std::function<void(QWidget* owner, TPBF& pbf, const std::string& relativeName, int pointIndex)>;
+
+// "Restore": one restore point as a tree of folders and files with three-state ticks; writes the
+// ticked files into a folder of the user's choice.
+class TfrmVKRestore : public QDialog {
+    Q_OBJECT
+public:
+    TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex);
+    ~TfrmVKRestore() override;
+
+    static void SetFileViewOpener(TFileViewOpener opener);
+
+    TRestoreTreeModel* Model() const { return FModel; }
+    bool Cancelled() const { return FCancelled; }
+    int FileCount() const { return FFileCount; }
+
+    void btnRestoreClick();
+    void btnRestoreFolderClick();
+    void vstFileListDblClick();
+    void EnableControls(bool enabled);
+
+    TPBF& FPBF;
+    const int FPointIndex;
+
+    QLineEdit* edtRestoreFolder = nullptr;
+    QPushButton* btnRestoreFolder = nullptr;
+    QCheckBox* cbPath = nullptr;
+    QTreeView* vstFileList = nullptr;
+    QPushButton* btnView = nullptr;
+    QPushButton* btnRestore = nullptr;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool FormShow();
+    void vstFileListChange();
+    bool IsFileNode(int node) const;
+    void RunRestore();
+
+    TRestoreTreeModel* FModel = nullptr;
+    std::unique_ptr<TfrmProgress> FProgress;
+    std::unique_ptr<TfrmVKOverwitre> FOverwrite;
+    bool FShown = false;
+    bool FCancelled = false;
+    int FFileCount = 0;
+};
+
+// Shows the restore dialog for restore point `pointIndex` of the archive.
+void ExecRestoreDialog(QWidget* owner, TPBF& pbf, int pointIndex);
+
+} // namespace vk
