@@ -1,10 +1,25 @@
 // Exporting the selected project's version history as an HTML page.
+#include "app/filedlg.h"
 #include "app/main.h"
+#include "app/project_tree.h"
+#include "archive/history_page.h"
+#include "archive/pbf.h"
 
 namespace vk {
 
 void TfrmVKMain::aExportHistoryExecute() {
-    DialogAvailable(false);
+    if (!FCurrentPBF || BackgroundGuard())
+        return;
+    const TPBF& pbf = *FCurrentPBF;
+    const QString fileName = TFileDialog::GetSaveFileName(
+        this, "Export history", QString::fromStdString(HistoryFileName(pbf)), "HTML files (*.htm *.html)", "htm");
+    if (fileName.isEmpty())
+        return;
+    try {
+        ExportHistory(pbf, fileName.toStdString());
+    } catch (const std::exception& e) {
+        ShowErrorText(QString::fromStdString(e.what()));
+    }
 }
 
 } // namespace vk
