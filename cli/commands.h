@@ -27,6 +27,13 @@ int RunCat(const std::vector<std::string>& words);
 int RunHistory(const std::vector<std::string>& words);
 int RunDeleteLast(const std::vector<std::string>& words);
 int RunShrink(const std::vector<std::string>& words);
+int RunCheck(const std::vector<std::string>& words);
+inline constexpr const char* kCheckDetails =
+    "Checks the layout without changing the archive: block sizes against their contents and the file,\n"
+    "name lists against counts, references to older stored records, stored sizes, unique and safe\n"
+    "names, the ToDo section, the used size against the file size, a journal left by an interrupted\n"
+    "change. --read-data also unpacks every stored file and compares its size and MD5 digest.\n"
+    "Prints one line per finding (damage or note).";
 int RunCompare(const std::vector<std::string>& words);
 int RunExportHistory(const std::vector<std::string>& words);
 

@@ -1,7 +1,9 @@
 // Opens any bytes as an archive and reads everything a user can reach: the restore point table,
 // properties and ToDo list, the effective list of every restore point, every file's content and
-// every file's history. A damaged archive may only end in a vk::Error; anything else is a bug.
+// every file's history, then the archive check. A damaged archive may only end in a vk::Error;
+// anything else is a bug.
 
+#include "archive/check.h"
 #include "archive/pbf.h"
 #include "support/daycount.h"
 #include "support/errors.h"
@@ -92,5 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const vk::Error&) {
         }
     }
+    // The check reads the same archive once more, its own way.
+    (void)vk::CheckArchive(kArchive, true, fs);
     return 0;
 }

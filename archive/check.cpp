@@ -1,0 +1,296 @@
+#include "archive/check.h"
+
+#include "archive/journal.h"
+#include "archive/pbf.h"
+#include "archive/restore_file.h"
+#include "support/errors.h"
+#include "support/lebytes.h"
+#include "support/listtext.h"
+
+#include <set>
+
+namespace vk {
+
+namespace {
+
+class TChecker {
+public:
+    TChecker(const std::string& fileName, bool readData, TFileSystem& fs, TProgress* progress)
+        : FFileName(fileName), FReadData(readData), FFileSystem(fs), FProgress(progress), FPBF(fileName, fs) {}
+
+    std::vector<TFinding> Run() {
+        CheckJournal();
+        if (!Open())
+            return FFindings;
+        CheckHeader();
+        if (FProgress)
+            FProgress->ProgressSetMax(FPBF.PointCount());
+        for (int i = 0; i < FPBF.PointCount(); ++i) {
+            CheckPoint(i);
+            if (FProgress)
+                FProgress->ProgressStep(1);
+        }
+        CheckToDo();
+        CheckSizes();
+        return FFindings;
+    }
+
+private:
+    void Damage(const std::string& text) { FFindings.push_back({true, text}); }
+    void Note(const std::string& text) { FFindings.push_back({false, text}); }
+    static std::string At(int point) { return "Restore point " + std::to_string(point) + ": "; }
+
+    void CheckJournal() {
+        const std::string journal = FFileName + "-journal";
+        try {
+            switch (TJournal::Inspect(FFileSystem, journal)) {
+            case TJournal::TState::None:
+                break;
+            case TJournal::TState::Valid:
+                Note("An interrupted change left \"" + journal +
+                     "\" behind; the next open for writing rolls it back. Checked as it will be then.");
+                break;
+            case TJournal::TState::Incomplete:
+                Note("An incomplete journal \"" + journal +
+                     "\" is left behind; the archive was not touched and the next open for writing removes it.");
+                break;
+            }
+        } catch (const Error& e) {
+            Damage("The journal \"" + journal + "\" cannot be read: " + e.what());
+        }
+    }
+
+    bool Open() {
+        try {
+            switch (FPBF.Open(true)) {
+            case kOpenOk:
+            case kOpenNoFolder:
+                break;
+            case kOpenMissing:
+                Damage("\"" + FFileName + "\" does not exist.");
+                return false;
+            case kOpenNotArchive:
+                Damage("\"" + FFileName + "\" is not a project backup file.");
+                return false;
+            default:
+                Damage("\"" + FFileName + "\" cannot be opened.");
+                return false;
+            }
+            auto raw = FFileSystem.Open(FFileName, TOpenMode::ReadOnly);
+            if (!raw)
+                throw StreamReadError();
+            FRaw = TJournal::SnapshotView(FFileSystem, FFileName + "-journal", std::move(raw));
+            std::uint8_t header[kArchiveHeaderSize];
+            ReadRaw(header, kArchiveHeaderSize, 0);
+            FHeader = DecodeArchiveHeader(header);
+        } catch (const Error& e) {
+            Damage(std::string("The archive does not open: ") + e.what());
+            return false;
+        }
+        return true;
+    }
+
+    void ReadRaw(void* buffer, std::size_t size, std::int64_t offset) {
+        if (FRaw->ReadAt(buffer, size, offset) != size)
+            throw StreamReadError();
+    }
+
+    void CheckHeader() {
+        if ((FHeader.Flags & ~pfCompareByHash) != 0)
+            Note("The header sets flag bits that have no meaning (" + std::to_string(FHeader.Flags) + ").");
+    }
+
+    // --- restore points ------------------------------------------------------------------
+
+    void CheckPoint(int i) {
+        const TPoint& point = FPBF.Point(i);
+        std::int64_t contents = static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
+                                point.ListLength + static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount +
+                                static_cast<std::int64_t>(kReferenceSize) * point.RefCount;
+        for (std::int32_t size : point.DataSizes)
+            contents += static_cast<std::int64_t>(kFileEntrySize) + size;
+        if (contents != point.BlockSize)
+            Damage(At(i) + "the block is " + std::to_string(point.BlockSize) + " bytes, its contents " +
+                   std::to_string(contents) + ".");
+        if (point.FileList.size() != point.NewCount)
+            Damage(At(i) + "the name list has " + std::to_string(point.FileList.size()) + " names for " +
+                   std::to_string(point.NewCount) + " stored files.");
+        try {
+            CheckStoredFiles(i);
+            if (CheckReferences(i))
+                CheckEffectiveList(i);
+        } catch (const Error& e) {
+            Damage(At(i) + "does not read: " + e.what());
+        }
+    }
+
+    std::int64_t RecordsStart(const TPoint& point) const {
+        return static_cast<std::int64_t>(point.Position) + static_cast<std::int64_t>(kPointHeaderSize) +
+               point.DescriptionLength + point.ListLength +
+               static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
+    }
+
+    void CheckStoredFiles(int i) {
+        const TPoint& point = FPBF.Point(i);
+        const bool packed = FPBF.FCompression != kCompressionNone;
+        const std::size_t count = std::min<std::size_t>(point.NewCount, point.FileList.size());
+        std::int64_t at = RecordsStart(point);
+        for (std::size_t k = 0; k < count; ++k) {
+            const TEffectiveFile file =
+                FPBF.ResolveReference({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(k)});
+            const std::string shown = "\"" + file.Name + "\"";
+            const std::int32_t stored = point.DataSizes[k];
+            if (file.Size < 0)
+                Damage(At(i) + shown + " has a negative size.");
+            else if (!packed || stored < static_cast<std::int32_t>(kMinPackedLength)) {
+                if (stored != file.Size)
+                    Damage(At(i) + shown + " is " + std::to_string(file.Size) + " bytes, but " +
+                           std::to_string(stored) + " bytes are stored.");
+            } else {
+                std::uint8_t length[4];
+                ReadRaw(length, 4, at + static_cast<std::int64_t>(kFileEntrySize));
+                if (static_cast<std::int32_t>(LoadLe32(length)) != file.Size)
+                    Damage(At(i) + shown + " is " + std::to_string(file.Size) + " bytes, but its packed data says " +
+                           std::to_string(static_cast<std::int32_t>(LoadLe32(length))) + ".");
+            }
+            if ((file.Attributes & ~0xFF) != 0)
+                Note(At(i) + shown + " has attribute bits beyond the low eight.");
+            if (FReadData)
+                CheckContent(i, file);
+            at += static_cast<std::int64_t>(kFileEntrySize) + stored;
+        }
+    }
+
+    void CheckContent(int i, const TEffectiveFile& file) {
+        Md5 md5;
+        std::int64_t size = 0;
+        try {
+            FPBF.ReadFileDataTo(
+                file,
+                [&](const char* data, std::size_t n) {
+                    md5.Update(data, n);
+                    size += static_cast<std::int64_t>(n);
+                },
+                FProgress);
+        } catch (const Error& e) {
+            Damage(At(i) + "\"" + file.Name + "\" does not unpack: " + e.what());
+            return;
+        }
+        const std::string shown = "\"" + file.Name + "\"";
+        if (size != file.Size)
+            Damage(At(i) + shown + " unpacks to " + std::to_string(size) + " bytes instead of " +
+                   std::to_string(file.Size) + ".");
+        else if (FPBF.HasFlag(pfCompareByHash) && !DigestsEqual(md5.Finish(), file.Digest))
+            Damage(At(i) + shown + " does not match its MD5 digest.");
+    }
+
+    // True when every reference names a stored record of an older restore point.
+    bool CheckReferences(int i) {
+        const TPoint& point = FPBF.Point(i);
+        std::int64_t at = RecordsStart(point);
+        for (std::int32_t size : point.DataSizes)
+            at += static_cast<std::int64_t>(kFileEntrySize) + size;
+        std::string refs(kReferenceSize * point.RefCount, '\0');
+        ReadRaw(refs.data(), refs.size(), at);
+        bool sound = true;
+        for (std::size_t j = 0; j < point.RefCount; ++j) {
+            const TFileReference ref = DecodeReference(reinterpret_cast<const std::uint8_t*>(refs.data()) + 4 * j);
+            const std::string which = "reference " + std::to_string(j) + " (" + std::to_string(ref.PointIndex) + ", " +
+                                      std::to_string(ref.FileIndex) + ")";
+            if (ref.PointIndex >= i) {
+                Damage(At(i) + which + " does not point to an older restore point.");
+                sound = false;
+            } else if (ref.FileIndex >= FPBF.Point(ref.PointIndex).NewCount ||
+                       ref.FileIndex >= FPBF.Point(ref.PointIndex).FileList.size()) {
+                Damage(At(i) + which + " points past the files stored there.");
+                sound = false;
+            }
+        }
+        return sound;
+    }
+
+    void CheckEffectiveList(int i) {
+        FPBF.BuildEffectiveList(i, true);
+        std::set<std::string> names;
+        for (const TEffectiveFile& file : FPBF.EffectiveFiles()) {
+            if (!names.insert(file.Name).second)
+                Damage(At(i) + "\"" + file.Name + "\" is listed twice.");
+            try {
+                SafeNameComponents(file.Name);
+            } catch (const Error& e) {
+                Damage(At(i) + e.what());
+            }
+        }
+    }
+
+    // --- tail ----------------------------------------------------------------------------
+
+    void CheckToDo() {
+        try {
+            const std::int64_t start = FPBF.PointsEnd() + FHeader.NameLength + FHeader.FolderLength +
+                                       FHeader.DescriptionLength + FHeader.MasksLength + FHeader.FoldersLength;
+            const auto n = FPBF.FToDoItems.size();
+            if (n > 0) {
+                std::uint8_t length[4];
+                ReadRaw(length, 4, start + 4);
+                const auto packed = static_cast<std::int32_t>(LoadLe32(length));
+                if (packed < 0 || packed > FRaw->Size())
+                    throw StreamReadError();
+                std::string text(static_cast<std::size_t>(packed), '\0');
+                ReadRaw(text.data(), text.size(), start + 8);
+                if (FPBF.FCompression != kCompressionNone)
+                    text = DecompressString(text);
+                const std::size_t lines = SplitListText(text).size();
+                if (lines != 2 * n)
+                    Damage("The ToDo list has " + std::to_string(lines) + " lines for " + std::to_string(n) +
+                           " items (" + std::to_string(2 * n) + " expected).");
+            }
+        } catch (const Error& e) {
+            Damage(std::string("The ToDo list does not read: ") + e.what());
+        }
+        for (const TToDoItem& item : FPBF.FToDoItems)
+            if (item.DonePoint < -1 || item.DonePoint >= FPBF.PointCount())
+                Note("ToDo item " + std::to_string(item.Id) + " is marked done in restore point " +
+                     std::to_string(item.DonePoint) + ", which does not exist.");
+    }
+
+    void CheckSizes() {
+        try {
+            const std::int64_t used = FPBF.DataSize();
+            const std::int64_t size = FPBF.ArchiveSize();
+            if (used > kMaxArchiveSize)
+                Damage("The used size " + std::to_string(used) + " is beyond what the format can address.");
+            if (used > size)
+                Damage("The used size " + std::to_string(used) + " is beyond the end of the file (" +
+                       std::to_string(size) + " bytes).");
+            else if (used < size)
+                Note(std::to_string(size - used) + " unused bytes follow the used part; shrinking removes them.");
+        } catch (const Error& e) {
+            Damage(std::string("The used size cannot be read: ") + e.what());
+        }
+    }
+
+    std::string FFileName;
+    bool FReadData;
+    TFileSystem& FFileSystem;
+    TProgress* FProgress;
+    TPBF FPBF;
+    std::unique_ptr<TFileHandle> FRaw;
+    TArchiveHeader FHeader;
+    std::vector<TFinding> FFindings;
+};
+
+} // namespace
+
+std::vector<TFinding> CheckArchive(const std::string& fileName, bool readData, TFileSystem& fs, TProgress* progress) {
+    return TChecker(fileName, readData, fs, progress).Run();
+}
+
+bool IsSound(const std::vector<TFinding>& findings) {
+    for (const TFinding& finding : findings)
+        if (finding.Damage)
+            return false;
+    return true;
+}
+
+} // namespace vk

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "archive/archive_io.h"
+#include "support/progress.h"
+
+#include <string>
+#include <vector>
+
+namespace vk {
+
+struct TFinding {
+    bool Damage = false; // false: worth knowing, but the archive is sound
+    std::string Text;
+};
+
+// Verifies an archive without changing it, as the next writer will see it (a pending rollback
+// applied): every block's size against its contents and the file, name lists against counts,
+// references pointing to older stored records, stored sizes against entries, unique and safe
+// names, the ToDo section, the used size against the file size, a leftover journal. With
+// `readData`, every stored file is unpacked and its size and digest compared with its entry.
+std::vector<TFinding> CheckArchive(const std::string& fileName, bool readData, TFileSystem& fs = PosixFileSystem(),
+                                   TProgress* progress = nullptr);
+
+bool IsSound(const std::vector<TFinding>& findings);
+
+} // namespace vk

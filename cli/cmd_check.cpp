@@ -1,0 +1,35 @@
+#include "archive/check.h"
+#include "cli/commands.h"
+#include "cli/terminal_progress.h"
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace vk::cli {
+
+int RunCheck(const std::vector<std::string>& words) {
+    const TArgs args(words, {}, {"--read-data"});
+    args.ExpectPositional(1, 1);
+    std::unique_ptr<TProgress> progress = std::make_unique<TProgress>();
+    if (::isatty(STDERR_FILENO))
+        progress = std::make_unique<TTerminalProgress>();
+    progress->SetCaption("Checking the archive...");
+    progress->Show();
+    const std::vector<TFinding> findings =
+        CheckArchive(args.Positional()[0], args.Flag("--read-data"), PosixFileSystem(), progress.get());
+    progress.reset();
+    int damage = 0;
+    for (const TFinding& finding : findings) {
+        std::printf("%s: %s\n", finding.Damage ? "damage" : "note", finding.Text.c_str());
+        damage += finding.Damage ? 1 : 0;
+    }
+    if (damage == 0) {
+        std::printf("The archive is sound.\n");
+        return 0;
+    }
+    std::printf("The archive is damaged: %d problem%s found.\n", damage, damage == 1 ? "" : "s");
+    return 1;
+}
+
+} // namespace vk::cli
