@@ -4,6 +4,7 @@
 #include "dialogs/backup/overchoise.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
+#include "support/daycount.h"
 #include "support/numtext.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
@@ -20,6 +21,8 @@
 #include <QTreeView>
 
 using namespace vk;
+
+using TAnswers = QList<QPair<int, bool>>;
 
 class TestRestoreDialog : public QObject {
     Q_OBJECT
@@ -177,7 +180,7 @@ void TestRestoreDialog::ticksPropagateThroughTheView() {
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     TRestoreTreeModel& model = *dialog.Model();
-    for (const QString& path : {"", "doc", "doc\\b.txt", "src", "src\\a.pas"})
+    for (const char* path : {"", "doc", "doc\\b.txt", "src", "src\\a.pas"})
         QCOMPARE(State(model, path), Qt::Unchecked);
     // Space on the focused row ticks it, as a click on its box does.
     dialog.vstFileList->setFocus();
@@ -248,12 +251,12 @@ void TestRestoreDialog::restoreWithoutPaths() {
 
 void TestRestoreDialog::overwriteAnswers_data() {
     // Both targets exist; the run reaches doc\b.txt first, then src\a.pas.
-    QTest::addColumn<QList<QPair<int, bool>>>("answers");
+    QTest::addColumn<TAnswers>("answers");
     QTest::addColumn<std::time_t>("existingDate");
     QTest::addColumn<QList<int>>("preselected");
     QTest::addColumn<QString>("outcome"); // b.txt, a.pas: w written, e existing kept
     QTest::addColumn<bool>("restTicked");
-    using A = QList<QPair<int, bool>>;
+    using A = TAnswers;
     const std::time_t older = 1600000000, newer = 1700000000;
     QTest::newRow("Skip: asked again") << A{{ocSkip, true}, {ocOverwrite, true}} << older << QList<int>{0, 0} << "ew"
                                        << false;
@@ -267,7 +270,7 @@ void TestRestoreDialog::overwriteAnswers_data() {
 }
 
 void TestRestoreDialog::overwriteAnswers() {
-    QFETCH(QList<QPair<int, bool>>, answers);
+    QFETCH(TAnswers, answers);
     QFETCH(std::time_t, existingDate);
     QFETCH(QList<int>, preselected);
     QFETCH(QString, outcome);
@@ -387,7 +390,7 @@ void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
     test::WhenDialogShown<TfrmVKOverwitre>(
         [&](TfrmVKOverwitre* shown) {
             tooltip = shown->lblFile->toolTip();
-            focused = shown->FChoices->id(qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
+            focused = shown->FChoices->id(qobject_cast<QAbstractButton*>(shown->focusWidget()));
             QTest::keyClick(shown, Qt::Key_Escape);
         },
         QDialog::Accepted);
