@@ -23,7 +23,10 @@ for pair in similar unrelated; do
     python3 - "$json" "$pair" <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-ours, diff = runs["vorkeep"]["mean"], runs["diff"]["mean"]
-print(f"{sys.argv[2]:10s} vorkeep {ours * 1000:8.1f} ms   diff {diff * 1000:8.1f} ms   ratio {ours / diff:5.2f}")
+ours, diff = runs["vorkeep"], runs["diff"]
+cpu = lambda r: r["user"] + r["system"]
+print(f"{sys.argv[2]:10s} wall: vorkeep {ours['mean'] * 1000:7.1f} ms  diff {diff['mean'] * 1000:7.1f} ms  "
+      f"ratio {ours['mean'] / diff['mean']:4.2f}   cpu: vorkeep {cpu(ours) * 1000:7.1f} ms  "
+      f"diff {cpu(diff) * 1000:7.1f} ms  ratio {cpu(ours) / cpu(diff):4.2f}")
 PY
 done
