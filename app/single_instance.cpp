@@ -81,6 +81,12 @@ THandoffServer::THandoffServer(QObject* parent) : QObject(parent) {
     });
 }
 
+THandoffServer::~THandoffServer() {
+    // The server deletes the sockets after our members are gone: they must not call back.
+    for (QLocalSocket* socket : FSockets)
+        socket->disconnect(this);
+}
+
 bool THandoffServer::Listen() {
     // We hold the lock, so a socket file left behind belongs to a dead instance.
     QLocalServer::removeServer(InstanceSocketName());

@@ -35,6 +35,7 @@ class THandoffServer : public QObject {
     Q_OBJECT
 public:
     explicit THandoffServer(QObject* parent = nullptr);
+    ~THandoffServer() override;
     bool Listen();
 
 signals:

@@ -153,8 +153,8 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     QStringList stored = Backup(pbf, "First backup", false, &proposed);
     QCOMPARE(proposed, QString("0.0.0.0"));
     stored.sort();
-    QCOMPARE(stored, (QStringList{"data\\blob.bin", "data\\empty.dat", "readme.txt", "src\\forms\\dialog.pas",
-                                  "src\\main.c"}));
+    QCOMPARE(stored,
+             (QStringList{"data\\blob.bin", "data\\empty.dat", "readme.txt", "src\\forms\\dialog.pas", "src\\main.c"}));
     QCOMPARE(pbf.FToDoItems[0].DonePoint, -1);
 
     // Change a file, delete one, add one.
