@@ -69,7 +69,7 @@ void PrintOverview(std::FILE* out) {
                       "NAME is a file's path below the project folder, written with / or \\.\n\n"
                       "Commands:\n");
     for (const TCommand& command : Commands())
-        std::fprintf(out, "  %-12s %s\n", command.Name, command.Summary);
+        std::fprintf(out, "  %-15s %s\n", command.Name, command.Summary);
     std::fprintf(out, "\nRun \"vorkeep-cli COMMAND --help\" for the arguments of a command.\n");
 }
 
