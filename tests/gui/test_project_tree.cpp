@@ -70,6 +70,7 @@ private slots:
     void detachAsksFirst();
     void newProjectGoesIntoSelectedGroup();
     void enterFocusesNewestRestorePoint();
+    void groupNameDialogSelectsPrefilledName();
 };
 
 void TestProjectTree::compareRule_data() {
@@ -423,6 +424,18 @@ void TestProjectTree::enterFocusesNewestRestorePoint() {
     QCOMPARE(window.vstRestorePointList->currentIndex().row(), 0);
     QVERIFY(window.aRPDelete->isEnabled());
     QCOMPARE(window.vstRestorePointList->model()->index(0, 0).data().toString(), QString("2"));
+}
+
+void TestProjectTree::groupNameDialogSelectsPrefilledName() {
+    TfrmVKGroupName dialog;
+    dialog.edtGroupName->setText("Old name");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.edtGroupName->hasFocus());
+    QTest::keyClicks(dialog.edtGroupName, "N");
+    QCOMPARE(dialog.edtGroupName->text(), QString("N"));
+    QTest::keyClick(dialog.edtGroupName, Qt::Key_Return); // Ok is the default button
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 VK_GUI_TEST_MAIN(TestProjectTree)
