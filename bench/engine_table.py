@@ -14,9 +14,13 @@ import json
 import sys
 
 
-def medians(path):
+def load(path):
     with open(path) as f:
-        return {r["command"]: r["median"] for r in json.load(f)["results"]}
+        return json.load(f)["results"]
+
+
+def medians(path):
+    return {r["command"]: r["median"] for r in load(path)}
 
 
 def seconds(value):
@@ -24,12 +28,16 @@ def seconds(value):
 
 
 def line(path, title):
-    runs = medians(path)
-    names = list(runs)
-    first = runs[names[0]]
-    parts = [f"{names[0]} {seconds(first)}"]
-    for name in names[1:]:
-        parts.append(f"{name} {seconds(runs[name])} ({first / runs[name]:.2f}x)")
+    """Wall-clock medians; the CPU time (user + system, mean) in brackets tells how much a busy
+    machine may have stretched them."""
+    runs = load(path)
+    first = runs[0]["median"]
+    parts = []
+    for i, run in enumerate(runs):
+        text = f"{run['command']} {seconds(run['median'])} [cpu {seconds(run['user'] + run['system'])}]"
+        if i:
+            text += f" ({first / run['median']:.2f}x)"
+        parts.append(text)
     print(f"  {title:34s} " + "   ".join(parts))
 
 
