@@ -482,7 +482,7 @@ void TPBF::BeginUpdate(std::int64_t firstChanged, std::int64_t lastChanged) {
 
 void TPBF::WriteAt(std::int64_t offset, const void* data, std::size_t size) {
     if (offset + static_cast<std::int64_t>(size) > kMaxArchiveSize)
-        throw Error("The archive would grow beyond 2 GB (2147483647 bytes); nothing was changed.");
+        throw Error(kArchiveTooLarge);
     FStream->WriteAt(data, size, offset);
 }
 

@@ -38,9 +38,14 @@ std::string ToArchiveSeparators(std::string s) {
     return s;
 }
 
+// Opens what the scan found, unless it has been replaced by anything but a regular file since.
 UniqueFd OpenSource(const TScanEntry& source) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (source.FollowLink ? 0 : O_NOFOLLOW);
-    return UniqueFd(::open(source.Path.c_str(), flags));
+    UniqueFd fd(::open(source.Path.c_str(), flags));
+    struct stat st {};
+    if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        fd.reset();
+    return fd;
 }
 
 struct TPacked {
@@ -154,7 +159,7 @@ private:
 
     // --- writing --------------------------------------------------------------------------
 
-    void CheckLimits() const {
+    void CheckLimits(std::size_t packedListLength) const {
         if (FPBF.FFilesToBackup.size() > kMaxFilesPerPoint || FPBF.FReferences.size() > kMaxFilesPerPoint)
             throw Error("A restore point cannot hold more than 65535 new or 65535 unchanged files; nothing was "
                         "written. Exclude some files or folders.");
@@ -162,6 +167,16 @@ private:
             throw Error("The archive cannot hold more than 65535 restore points.");
         if (FPackedDescription.size() > kMaxShortLength)
             throw Error("The description is too long to be stored.");
+        // Unpacked, the size of the new block is known now: refuse before writing anything.
+        if (FPBF.FCompression == kCompressionNone) {
+            std::int64_t end = FPBF.DataSize() + static_cast<std::int64_t>(kPointHeaderSize) +
+                               static_cast<std::int64_t>(FPackedDescription.size() + packedListLength) +
+                               static_cast<std::int64_t>(kReferenceSize) * FPBF.FReferences.size();
+            for (const TFileToBackup& file : FPBF.FFilesToBackup)
+                end += static_cast<std::int64_t>(kDataSizeEntrySize + kFileEntrySize) + file.Size;
+            if (end > kMaxArchiveSize)
+                throw Error(kArchiveTooLarge);
+        }
     }
 
     void WriteRestorePoint(const TVersion& version, const std::string& description) {
@@ -174,7 +189,7 @@ private:
             point.FileList.push_back(file.Name);
         FPackedDescription = FPBF.PackString(description);
         const std::string packedList = FPBF.PackString(ListText(point.FileList));
-        CheckLimits();
+        CheckLimits(packedList.size());
         point.Position = static_cast<std::int32_t>(FPBF.PointsEnd());
         point.Date = NowDayCount();
         point.Version = version;

@@ -40,6 +40,8 @@ inline constexpr std::size_t kMaxNameLength = UINT8_MAX;
 inline constexpr std::size_t kMaxShortLength = UINT16_MAX; // folder, packed description, lists
 inline constexpr std::size_t kMaxFilesPerPoint = UINT16_MAX;
 inline constexpr std::int64_t kMaxFileSize = INT32_MAX;
+inline constexpr const char* kArchiveTooLarge =
+    "The archive would grow beyond 2 GB (2147483647 bytes); nothing was changed.";
 
 // File attributes kept in an entry (low 8 bits).
 inline constexpr std::int32_t faReadOnly = 0x01;
