@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# How vorkeep-cli reports what goes wrong around an archive: the check of a sound and a damaged
+# archive, a disk that fills up during a backup, a second writer, and names in an archive that
+# would restore outside the target folder. Exits non-zero at the first surprise.
+set -u
+CLI=$(realpath "${1:?usage: safety_test.sh path/to/vorkeep-cli}")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+failed=0
+
+expect() { # description, then a condition that must hold
+    local what=$1
+    shift
+    if ! "$@"; then
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+has() { grep -qF -- "$1" "$2"; }
+
+mkdir proj
+printf 'alpha\n' >proj/aaaaaaaa
+printf 'bravo\n' >proj/b.txt
+"$CLI" create a.pbf --name Safety --folder proj --compression none >/dev/null
+"$CLI" backup a.pbf >/dev/null
+
+# The check.
+"$CLI" check a.pbf --read-data >out 2>&1
+expect "check passes a sound archive" [ $? -eq 0 ]
+expect "check says so" has "The archive is sound." out
+cp a.pbf damaged.pbf
+offset=$(grep -obaF 'bravo' damaged.pbf | head -n 1 | cut -d: -f1)
+printf 'B' | dd of=damaged.pbf bs=1 seek="$offset" conv=notrunc 2>/dev/null
+"$CLI" check damaged.pbf >out 2>&1
+expect "the layout check alone cannot see a changed byte of content" [ $? -eq 0 ]
+"$CLI" check damaged.pbf --read-data >out 2>&1
+expect "check --read-data fails on a changed byte" [ $? -eq 1 ]
+expect "and names the file" has 'damage: Restore point 0: "b.txt" does not match its MD5 digest.' out
+
+# A full disk: the file size limit stops the backup half way.
+before=$(cat a.pbf | md5sum)
+head -c 1000000 /dev/urandom >proj/big.bin
+(
+    trap '' XFSZ
+    ulimit -f 16
+    exec "$CLI" backup a.pbf
+) >out 2>err
+expect "a backup on a full disk fails" [ $? -eq 1 ]
+expect "with the stream's write error on stderr" has "vorkeep-cli backup: Stream write error" err
+expect "and leaves no journal" [ ! -e a.pbf-journal ]
+expect "and the archive as it was" [ "$(cat a.pbf | md5sum)" = "$before" ]
+"$CLI" check a.pbf --read-data >out 2>&1
+expect "which checks sound" [ $? -eq 0 ]
+"$CLI" backup a.pbf >/dev/null 2>&1
+expect "with room again the backup goes through" [ $? -eq 0 ]
+
+# A second writer.
+flock -x a.pbf sleep 3 &
+holder=$!
+sleep 0.5
+printf 'more\n' >>proj/b.txt
+"$CLI" backup a.pbf >out 2>err
+expect "a second writer is refused" [ $? -eq 1 ]
+expect "with a clear message" has "Failed to open file!" err
+"$CLI" points a.pbf >out 2>&1
+expect "while readers go on reading" [ $? -eq 0 ]
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+
+# Names that would leave the target folder are refused, and nothing is written for them.
+cp a.pbf hostile.pbf
+perl -pi -e 's/aaaaaaaa/..\\evil1/g' hostile.pbf
+mkdir restored
+"$CLI" restore hostile.pbf 0 --to restored >out 2>err
+expect "a restore with a hostile name fails" [ $? -eq 1 ]
+expect "and says why" has 'vorkeep-cli restore: Refused to restore "..\evil1": the name would leave the target folder.' err
+expect "nothing was written outside" [ ! -e evil1 ]
+expect "the other files were restored" [ -f restored/b.txt ]
+"$CLI" check hostile.pbf >out 2>&1
+expect "check reports the hostile name" [ $? -eq 1 ]
+
+if [ "$failed" -gt 0 ]; then
+    echo "$failed check(s) failed"
+    exit 1
+fi
+echo "All safety checks passed."
