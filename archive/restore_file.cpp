@@ -125,6 +125,10 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
             mode &= ~static_cast<mode_t>(0222);
         if ((mtime != -1 && ::futimens(fd.get(), times) != 0) || ::fchmod(fd.get(), mode) != 0)
             Fail(shownPath, errno);
+        // Replacing a file: the new content must be on the disk before the name moves to it, or
+        // a crash could leave neither version.
+        if (exists && ::fsync(fd.get()) != 0)
+            Fail(shownPath, errno);
         if (::close(fd.release()) != 0)
             Fail(shownPath, errno);
         if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0)
