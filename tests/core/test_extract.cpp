@@ -70,21 +70,25 @@ TEST_F(Extract, EmptyFileAndLargeFile) {
 TEST_F(Extract, NamesThatLeaveTheTargetFolderAreRefused) {
     const struct {
         const char* name;
-    } cases[] = {{"/tmp/x"}, {"..\\abc"}, {"C:\\abc"}, {"a\\\\bcd"}, {"a\\.\\bc"}, {"abc\\.."}, {"../abc"}};
+    } cases[] = {{"/tmp/x"}, {"..\\abc"}, {"C:\\abc"}, {"a\\\\bcd"}, {"a\\.\\bc"}, {"abc\\.."}, {"../abc"},
+                 {""},       {"\\abc"},   {"abc\\"},   {".."},       {"."},        {"c:rel"},   {"a\\..\\..\\b"}};
     Create();
     Put("good", "g");
     ASSERT_EQ(Backup(), kBackupWritten);
     pbf->BuildEffectiveList(0, true);
-    for (const auto& c : cases) {
-        TEffectiveFile f = pbf->GetEffectiveFile(0);
-        f.Name = c.name;
-        try {
-            pbf->ExtractFile(FDir / "out/", f, true);
-            ADD_FAILURE() << c.name;
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("Refused to restore"), std::string::npos) << e.what();
+    for (const auto& c : cases)
+        for (bool keepPaths : {true, false}) {
+            TEffectiveFile f = pbf->GetEffectiveFile(0);
+            f.Name = c.name;
+            try {
+                pbf->ExtractFile(FDir / "out/", f, keepPaths);
+                ADD_FAILURE() << c.name;
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find("Refused to restore"), std::string::npos) << e.what();
+            }
         }
-    }
+    EXPECT_TRUE(!std::filesystem::exists(FDir / "out") || std::filesystem::is_empty(FDir / "out"))
+        << "nothing was written for them";
     EXPECT_FALSE(std::filesystem::exists(FDir / "x"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/x.vk"));
 }
@@ -100,6 +104,21 @@ TEST_F(Extract, SymbolicLinkInTheTargetIsNotFollowed) {
     std::filesystem::create_directory_symlink(FDir / "elsewhere", out + "sub");
     EXPECT_THROW(pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true), Error);
     EXPECT_FALSE(std::filesystem::exists(FDir / "elsewhere/f.txt"));
+}
+
+TEST_F(Extract, SymbolicLinkInThePlaceOfTheFileIsReplacedNotFollowed) {
+    Create();
+    Put("f.txt", "restored");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    const std::string out = FDir / "out/";
+    std::filesystem::create_directories(out);
+    FDir.Write("elsewhere.txt", "untouched");
+    std::filesystem::create_symlink(FDir / "elsewhere.txt", out + "f.txt");
+    pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true);
+    EXPECT_FALSE(std::filesystem::is_symlink(out + "f.txt"));
+    EXPECT_EQ(ReadFile(out + "f.txt"), "restored");
+    EXPECT_EQ(ReadFile(FDir / "elsewhere.txt"), "untouched");
 }
 
 TEST_F(Extract, SaveDataToFileReplacesWithDateAndAttributes) {
