@@ -7,10 +7,14 @@
 #     older blocks and the property and ToDo sections unchanged, and the new restore point
 #     restores to exactly the project folder.
 # Usage: kill_backup.sh path/to/vorkeep-cli [RUNS]     (500 by default; CI runs 30)
+# Works in /dev/shm when there is one (a kill, unlike a power cut, does not depend on the disk),
+# or in STRESS_TMP.
 set -euo pipefail
 CLI=$(realpath "${1:?usage: kill_backup.sh path/to/vorkeep-cli [RUNS]}")
 RUNS=${2:-500}
-WORK=$(mktemp -d)
+TMP=${STRESS_TMP:-/dev/shm}
+[ -d "$TMP" ] && [ -w "$TMP" ] || TMP=${TMPDIR:-/tmp}
+WORK=$(mktemp -d -p "$TMP")
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 RANDOM=${SEED:-$$}
@@ -59,13 +63,18 @@ change_project() { # a few files changed, sometimes one added or deleted, rarely
     if ((RANDOM % 4 == 0)); then
         rm -f "$(ls proj/doc/note*.txt 2>/dev/null | head -n 1)"
     fi
-    if ((RANDOM % 3 == 0)); then
+    if ((RANDOM % 4 == 0)); then
         big_file "blob$((RANDOM % 2 + 1)).txt"
     fi
 }
 
-"$CLI" create archive.pbf --name Stress --folder proj --description "kill -9 test" >/dev/null
-"$CLI" backup archive.pbf >/dev/null
+new_archive() {
+    rm -f archive.pbf
+    "$CLI" create archive.pbf --name Stress --folder proj --description "kill -9 test" >/dev/null
+    "$CLI" backup archive.pbf >/dev/null
+}
+
+new_archive
 run=0
 change_project
 big_file blob1.txt
@@ -79,6 +88,13 @@ before_state=0
 after_state=0
 journals=0
 for ((run = 1; run <= RUNS; run++)); do
+    if ((run % 50 == 1 && run > 1)); then
+        echo "$((run - 1)) runs: $before_state as before, $after_state with the new restore point, $journals journals"
+    fi
+    # A fresh archive now and then keeps the checks of every stored file short.
+    if ((run % 100 == 0)); then
+        new_archive
+    fi
     change_project
     cp archive.pbf before.pbf
     "$CLI" shrink before.pbf >/dev/null
@@ -87,7 +103,12 @@ for ((run = 1; run <= RUNS; run++)); do
 
     "$CLI" backup archive.pbf --description "run $run" >/dev/null 2>&1 &
     pid=$!
-    delay=$((RANDOM * window_ms / 32768))
+    # Every other kill falls in the second half, where the writing happens.
+    if ((run % 2)); then
+        delay=$((RANDOM * window_ms / 32768))
+    else
+        delay=$((duration_ms / 2 + RANDOM * (window_ms - duration_ms / 2) / 32768))
+    fi
     sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
