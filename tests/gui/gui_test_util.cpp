@@ -128,11 +128,12 @@ QAction* Action(QWidget* window, const char* name) {
 void PrepareEnvironment() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray dir = QDir::tempPath().toUtf8() + "/vorkeep-test-runtime-" + QByteArray::number(getuid());
-        mkdir(dir.constData(), 0700);
-        chmod(dir.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", dir);
+    // A runtime folder of our own, so the instance lock and socket of a test never meet those of
+    // a running Vorkeep or of another test.
+    static QTemporaryDir runtime(QDir::tempPath() + "/vorkeep-test-runtime-XXXXXX");
+    if (runtime.isValid() && qgetenv("XDG_RUNTIME_DIR") != runtime.path().toUtf8()) {
+        chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     }
 }
 

@@ -92,7 +92,7 @@ private:
 // The window's command of that name.
 QAction* Action(QWidget* window, const char* name);
 
-// Sets XDG_RUNTIME_DIR to a private folder when unset (Qt warns otherwise).
+// Gives the test process its own XDG_RUNTIME_DIR (Qt warns without one) and the offscreen platform.
 void PrepareEnvironment();
 
 } // namespace vk::test
