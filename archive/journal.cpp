@@ -21,6 +21,7 @@ constexpr char kMagic[4] = {'P', 'B', 'F', 'J'};
 constexpr std::uint32_t kVersion = 2;
 constexpr std::int64_t kSector = 512;
 constexpr std::size_t kChecksumSize = 16;
+constexpr std::size_t kFixedSize = 20; // magic, version, old size, number of ranges
 constexpr std::uint32_t kMaxExtents = 2;
 
 std::string FolderOf(const std::string& path) {
@@ -135,7 +136,7 @@ TJournal::TState TJournal::Load(TFileSystem& fs, const std::string& path, Record
         throw StreamReadError();
     }
     const std::int64_t size = file->Size();
-    if (size < 24 + static_cast<std::int64_t>(kChecksumSize) || size > kMaxArchiveSize + kSector)
+    if (size < static_cast<std::int64_t>(kFixedSize + kChecksumSize) || size > kMaxArchiveSize + 2 * kSector)
         return TState::Incomplete;
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (file->ReadAt(bytes.data(), bytes.size(), 0) != bytes.size())
@@ -149,7 +150,7 @@ TJournal::TState TJournal::Load(TFileSystem& fs, const std::string& path, Record
         return TState::Incomplete;
     record.OldSize = static_cast<std::int64_t>(LoadLe64(bytes.data() + 8));
     const std::uint32_t count = LoadLe32(bytes.data() + 16);
-    std::size_t at = 20;
+    std::size_t at = kFixedSize;
     if (record.OldSize < 0 || count > kMaxExtents)
         return TState::Incomplete;
     for (std::uint32_t i = 0; i < count; ++i) {

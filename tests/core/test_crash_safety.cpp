@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace vk::test {
@@ -406,6 +407,30 @@ std::string OperationName(const ::testing::TestParamInfo<TOperation>& operation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety, ::testing::ValuesIn(Operations()), OperationName);
+
+} // namespace
+} // namespace vk::test
+
+namespace vk::test {
+namespace {
+
+// "Cannot tell" must never pass for "absent": a journal nobody sees is a rollback never done.
+TEST(PosixFileSystem, ExistsTellsMissingFromUnknown) {
+    TempDir dir;
+    const std::string file = dir.Write("file", "x");
+    EXPECT_TRUE(PosixFileSystem().Exists(file));
+    EXPECT_FALSE(PosixFileSystem().Exists(dir / "none"));
+    EXPECT_FALSE(PosixFileSystem().Exists(file + "/below"));
+    ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
+    EXPECT_THROW(PosixFileSystem().Exists(dir / "loop"), Error);
+
+    const std::string archive = dir / "a.pbf";
+    TPBF(archive).CreateNew("P", "", dir.Path(), "", "", true, kCompressionZlib);
+    ASSERT_EQ(::symlink((dir / "a.pbf-journal").c_str(), (dir / "a.pbf-journal").c_str()), 0);
+    TPBF pbf(archive);
+    EXPECT_THROW(pbf.Open(), Error) << "the journal cannot be looked at";
+    EXPECT_FALSE(pbf.IsOpen());
+}
 
 } // namespace
 } // namespace vk::test
