@@ -77,13 +77,16 @@ TfrmVKBackupReport::TfrmVKBackupReport(QWidget* parent)
     FModel = new TReportModel(this);
     lvBList = new QTreeView(this);
     lvBList->setObjectName("lvBList");
-    lvBList->setModel(FModel);
     lvBList->setRootIsDecorated(false);
     lvBList->setUniformRowHeights(true);
     lvBList->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvBList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvBList->setItemDelegate(new TGridDelegate(lvBList));
     lvBList->header()->setSectionsClickable(false);
+    // The stretched Status column may shrink to what the File column leaves.
+    lvBList->header()->setMinimumSectionSize(30);
+    lvBList->header()->setDefaultSectionSize(60);
+    lvBList->setModel(FModel);
     lvBList->setColumnWidth(0, 400);
 
     lblStatus = new QLabel(this);

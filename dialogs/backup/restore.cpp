@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vk {
 
@@ -64,7 +65,8 @@ TfrmVKRestore::TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex)
     vstFileList->setAllColumnsShowFocus(true);
     vstFileList->setItemDelegate(new TGridDelegate(vstFileList));
     vstFileList->header()->setSectionsMovable(true);
-    vstFileList->header()->setStretchLastSection(false);
+    vstFileList->header()->setMinimumSectionSize(30);
+    vstFileList->header()->setDefaultSectionSize(70);
 
     btnView = NewButton("View...", "btnView", this);
     btnView->setEnabled(false);
@@ -123,7 +125,7 @@ bool TfrmVKRestore::FormShow() {
     vstFileList->setModel(FModel);
     connect(vstFileList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TfrmVKRestore::vstFileListChange);
-    const int widths[] = {width() - 270, 40, 110, 70};
+    const int widths[] = {width() - FixedColumnsWidth(), 40, DateColumnWidth(), 70};
     for (int column = 0; column < 4; ++column)
         vstFileList->setColumnWidth(column, widths[column]);
     vstFileList->expand(FModel->IndexOf(TRestoreTree::kRoot));
@@ -133,10 +135,20 @@ bool TfrmVKRestore::FormShow() {
     return true;
 }
 
+// The date column is 110 pixels wide, or wider when the font needs it; the file column gets
+// what is left of the window beside the other columns.
+int TfrmVKRestore::DateColumnWidth() const {
+    return std::max(110, vstFileList->fontMetrics().horizontalAdvance("8888.88.88  88:88") + 12);
+}
+
+int TfrmVKRestore::FixedColumnsWidth() const {
+    return 270 + DateColumnWidth() - 110;
+}
+
 void TfrmVKRestore::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (FModel)
-        vstFileList->setColumnWidth(0, event->size().width() - 270);
+        vstFileList->setColumnWidth(0, event->size().width() - FixedColumnsWidth());
 }
 
 // Escape acts as "Close", which a run disables.

@@ -60,6 +60,8 @@ private:
     bool FormShow();
     void vstFileListChange();
     bool IsFileNode(int node) const;
+    int DateColumnWidth() const;
+    int FixedColumnsWidth() const;
     void RunRestore();
 
     TRestoreTreeModel* FModel = nullptr;

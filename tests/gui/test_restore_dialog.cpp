@@ -171,7 +171,9 @@ void TestRestoreDialog::treeOrderSizesAndDrawing() {
     QCOMPARE(dialog.edtRestoreFolder->text(), QString::fromStdString(data.project.StoredFolder()));
     QVERIFY(dialog.cbPath->isChecked());
     dialog.resize(700, 450);
-    QCOMPARE(dialog.vstFileList->columnWidth(0), 430);
+    // The file column takes the width minus 270, and less when the font widens the date column.
+    QVERIFY(dialog.vstFileList->columnWidth(2) >= 110);
+    QCOMPARE(dialog.vstFileList->columnWidth(0) + dialog.vstFileList->columnWidth(2) - 110, 430);
 }
 
 void TestRestoreDialog::ticksPropagateThroughTheView() {
