@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -250,11 +251,17 @@ void TfrmVKMain::ConnectEvents() {
 
 void TfrmVKMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // FormShow: the right-hand panels take their width, and the selection is applied again.
-    const int right = std::min(kRightPanelWidth, std::max(200, Splitter2->width() - 200 - Splitter2->handleWidth()));
-    Splitter2->setSizes({Splitter2->width() - right - Splitter2->handleWidth(), right});
-    Splitter3->setSizes({Splitter3->width() - right - Splitter3->handleWidth(), right});
-    sInfo->setSizes({sInfo->height() - kInfoHeight - sInfo->handleWidth(), kInfoHeight});
+    if (event->spontaneous())
+        return; // coming back from the task bar changes nothing
+    // FormShow: the right-hand panels take their width once, and the selection is applied again.
+    if (!FLaidOut) {
+        FLaidOut = true;
+        const int right =
+            std::min(kRightPanelWidth, std::max(200, Splitter2->width() - 200 - Splitter2->handleWidth()));
+        Splitter2->setSizes({Splitter2->width() - right - Splitter2->handleWidth(), right});
+        Splitter3->setSizes({Splitter3->width() - right - Splitter3->handleWidth(), right});
+        sInfo->setSizes({sInfo->height() - kInfoHeight - sInfo->handleWidth(), kInfoHeight});
+    }
     tvProjectTreeChange();
 }
 

@@ -183,7 +183,7 @@ private:
     TProjectDialogs FDialogs;
     TPBF* FBusyPBF = nullptr;
     bool FProcessingParams = false;
-    bool FClosing = false;
+    bool FLaidOut = false;
 };
 
 } // namespace vk
