@@ -2,6 +2,9 @@
 // item, a backup, changed and deleted files, a second backup that closes the item, and the
 // first restore point restored into a new folder, byte for byte and date for date.
 #include "app/filedlg.h"
+#include "app/main.h"
+#include "app/project_dialogs.h"
+#include "app/project_tree.h"
 #include "dialogs/backup/backup.h"
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/backup/frmProgress.h"
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSpinBox>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -30,6 +34,7 @@ class TestDialogsScenario : public QObject {
     Q_OBJECT
 private slots:
     void newProjectBackupTwiceRestoreFirst();
+    void mainWindowCommandsOpenTheDialogs();
 };
 
 namespace {
@@ -190,6 +195,59 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
         QVERIFY2(restored[name].bytes == expected[name].bytes, qPrintable(name));
         QCOMPARE(restored[name].mtime, expected[name].mtime);
     }
+}
+
+// New, Backup, ToDo list..., Properties... and Open (restore) of the main window with the dialogs
+// of this build.
+void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
+    test::TMainFixture fixture;
+    const QString folder = fixture.Path("app");
+    QDir().mkpath(folder + "/src");
+    QFile source(folder + "/src/main.c");
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("int main;");
+    source.close();
+    TfrmVKMain& window = fixture.Open({}, DefaultProjectDialogs());
+
+    test::WhenDialogShown<TfrmVKCreate>(
+        [&](TfrmVKCreate* dialog) {
+            dialog->leProjectName->setText("Commands");
+            dialog->leProjectFolder->setText(folder);
+            dialog->leProjectFile->setText(fixture.Path("commands.pbf"));
+            dialog->btnSave->click();
+        },
+        QDialog::Rejected);
+    test::Action(&window, "aProjectNew")->trigger();
+    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    window.tvProjectTree->SelectNode(window.tvProjectTree->topLevelItem(0));
+    QVERIFY(window.FCurrentPBF);
+
+    test::WhenDialogShown<TfrmVKBackup>(
+        [](TfrmVKBackup* dialog) {
+            test::WhenDialogShown<TfrmVKBackupReport>(nullptr, QDialog::Rejected);
+            dialog->btnBackup->click();
+        },
+        QDialog::Rejected);
+    test::Action(&window, "aBackup")->trigger();
+    QCOMPARE(window.vstRestorePointList->model()->rowCount(), 1);
+
+    QString listCaption, propertiesName;
+    test::WhenDialogShown<TfrmVKToDoList>([&](TfrmVKToDoList* list) { listCaption = list->windowTitle(); },
+                                          QDialog::Rejected);
+    test::Action(&window, "aToDoList")->trigger();
+    QCOMPARE(listCaption, QString("Commands ToDo List"));
+    test::WhenDialogShown<TfrmVKCreate>([&](TfrmVKCreate* dialog) { propertiesName = dialog->leProjectName->text(); },
+                                        QDialog::Rejected);
+    test::Action(&window, "aProjectProperties")->trigger();
+    QCOMPARE(propertiesName, QString("Commands"));
+
+    int files = -1;
+    window.vstRestorePointList->setCurrentIndex(window.vstRestorePointList->model()->index(0, 0));
+    test::WhenDialogShown<TfrmVKRestore>([&](TfrmVKRestore* dialog) { files = dialog->Model()->Tree().NodeCount(); },
+                                         QDialog::Rejected);
+    test::Action(&window, "aRPOpen")->trigger();
+    QCOMPARE(files, 3); // the project, src and main.c
+    QVERIFY(window.FParamsAllowed);
 }
 
 VK_GUI_TEST_MAIN(TestDialogsScenario)
