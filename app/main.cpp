@@ -284,7 +284,10 @@ bool TfrmVKMain::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == vstRestorePointList) {
         if (event->type() == QEvent::FocusIn) {
-            vstRestorePointListEnter();
+            // Entering the list from another control, not the window coming back to the front.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                vstRestorePointListEnter();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

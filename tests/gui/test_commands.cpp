@@ -65,6 +65,7 @@ private slots:
     void captionsAndShortcuts();
     void toolBarAndPopups();
     void initialStateDisablesSelectionCommands();
+    void rightClickOnToolBarOffersCustomize();
     void minimizeWithoutTrayGoesToTaskBar();
     void restoreBringsWindowBack();
     void helpWebSiteAndAbout();
@@ -178,6 +179,18 @@ void TestCommands::initialStateDisablesSelectionCommands() {
     window.show();
     QVERIFY(window.aBackup->isEnabled());
     QVERIFY(window.aRPDeleteAll->isEnabled());
+}
+
+void TestCommands::rightClickOnToolBarOffersCustomize() {
+    test::TMainFixture fixture;
+    TfrmVKMain& window = fixture.Open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint pos(window.ammbMainBar->width() / 2, 5); // beside the buttons
+    QTest::mouseRelease(window.ammbMainBar, Qt::RightButton, {}, pos);
+    QTRY_VERIFY(window.pabTollBar->isVisible());
+    QCOMPARE(window.pabTollBar->pos(), window.ammbMainBar->mapToGlobal(pos) + QPoint(0, 23));
+    window.pabTollBar->close();
 }
 
 void TestCommands::minimizeWithoutTrayGoesToTaskBar() {

@@ -271,7 +271,7 @@ void TestHandoff::unattendedBackupKeepsWindowResponsive() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         QByteArray block(1 << 20, '\0');
         for (int j = 0; j < block.size(); ++j)
-            block[j] = static_cast<char>((j * 7919 + i * 104729) % 251 ^ (j >> 5));
+            block[j] = static_cast<char>((unsigned(j) * 7919u + unsigned(i) * 104729u) % 251u ^ (unsigned(j) >> 5));
         file.write(block);
     }
     TfrmVKMain& window = fixture.Open();
