@@ -144,7 +144,8 @@ protected:
         Put("notes.txt", Noise(1500));
 
         FBase = std::make_unique<TFaultFileSystem>();
-        TPBF(kArchive, *FBase).CreateNew("Test", "Base archive", Project(), "*.o\r\n", "", true, kCompressionZlib);
+        // Compared by size and date: hashing the large file in every run would only cost time.
+        TPBF(kArchive, *FBase).CreateNew("Test", "Base archive", Project(), "*.o\r\n", "", false, kCompressionZlib);
         TPBF pbf(kArchive, *FBase);
         ASSERT_EQ(pbf.Open(), kOpenOk);
         ASSERT_EQ(pbf.Backup({1, 0, 0, 1}, "first", true), kBackupWritten);
@@ -307,8 +308,9 @@ TEST_P(CrashSafety, KilledOrPowerCutAtEveryCall) {
             Expect(fs, !done, true, cut);
         }
     }
-    std::cout << "[ cases    ] " << GetParam().Name << ": " << FCalls << " calls, " << FCases
-              << " kill and power-cut cases\n";
+    std::cout << "[ cases    ] " << GetParam().Name << ": " << FCalls << " calls; killed after each, then "
+              << seeds.size() << " power cuts each, recovery killed at each of its calls: " << FCases
+              << " outcomes checked\n";
 }
 
 TEST_P(CrashSafety, FailingCallsOnceOrForGood) {
@@ -372,14 +374,15 @@ TEST_P(CrashSafety, FailingCallsOnceOrForGood) {
             }
         }
     }
-    std::cout << "[ cases    ] " << GetParam().Name << ": " << FCalls << " calls, " << FCases
-              << " failing-call cases\n";
+    std::cout << "[ cases    ] " << GetParam().Name << ": " << FCalls
+              << " calls x 4 faults x once/for good = " << 8 * FCalls << " runs, " << FCases << " outcomes checked\n";
 }
 
 // The Open after a kill fails at each of its calls: it may give up with an error, but it must
 // never drop or half apply the rollback.
 TEST_P(CrashSafety, FailingCallsWhileRollingBack) {
-    for (std::int64_t killed = 1; killed < FCalls; killed += 3) {
+    int runs = 0;
+    for (std::int64_t killed = 1; killed < FCalls; killed += Exhaustive() ? 1 : 3) {
         TFaultFileSystem crashed(*FBase);
         Run(crashed, [&] { crashed.KillAfter(killed); });
         TFaultFileSystem probe(crashed);
@@ -398,8 +401,10 @@ TEST_P(CrashSafety, FailingCallsWhileRollingBack) {
                     Expect(fs, true, true,
                            "killed after call " + std::to_string(killed) + ", then " + FaultName(fault) +
                                (persistent ? " from call " : " at call ") + std::to_string(k) + " of the rollback");
+                    ++runs;
                 }
     }
+    std::cout << "[ cases    ] " << GetParam().Name << ": " << runs << " rollbacks with a failing call\n";
 }
 
 std::string OperationName(const ::testing::TestParamInfo<TOperation>& operation) {
