@@ -151,7 +151,7 @@ TJournal::TState TJournal::Load(TFileSystem& fs, const std::string& path, Record
     record.OldSize = static_cast<std::int64_t>(LoadLe64(bytes.data() + 8));
     const std::uint32_t count = LoadLe32(bytes.data() + 16);
     std::size_t at = kFixedSize;
-    if (record.OldSize < 0 || count > kMaxExtents)
+    if (record.OldSize < 0 || record.OldSize > kMaxArchiveSize || count > kMaxExtents)
         return TState::Incomplete;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (body - at < 16)
