@@ -36,35 +36,51 @@ bool ExistingFileDate(const std::string& path, double& date) {
 
 } // namespace
 
-bool RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
-                         TProgress& progress, const TRestoreRunHooks& hooks) {
+bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder, bool keepPaths,
+                  TProgress& progress,
+                  const std::function<TOverwriteAnswer(const std::string& storedName, int preselected)>& ask,
+                  const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     int lastChoice = ocNone;
-    for (const int node : tree.CheckedFiles()) {
-        if (hooks.OnFile)
-            hooks.OnFile(node);
-        const TEffectiveFile file = pbf.GetEffectiveFile(tree.Node(node).EffectiveIndex);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TEffectiveFile& file = files[i];
+        if (starting)
+            starting(i);
+        TOverwriteAction action = TOverwriteAction::Write;
         double existing = 0;
         if (ExistingFileDate(RestoreTargetPath(targetFolder, file.Name, keepPaths), existing)) {
-            const auto ask = [&](int preselected) { return hooks.Ask(file.Name, preselected); };
-            switch (DecideOverwrite(lastChoice, existing, file.FileDate, ask)) {
-            case TOverwriteAction::Stop:
+            action = DecideOverwrite(lastChoice, existing, file.FileDate,
+                                     [&](int preselected) { return ask(file.Name, preselected); });
+            if (action == TOverwriteAction::Stop)
                 return false;
-            case TOverwriteAction::Write:
-                pbf.ExtractFile(targetFolder, file, keepPaths, &progress);
-                break;
-            case TOverwriteAction::Leave:
-                break;
-            }
-        } else {
-            pbf.ExtractFile(targetFolder, file, keepPaths, &progress);
         }
+        if (action == TOverwriteAction::Write)
+            pbf.ExtractFile(targetFolder, file, keepPaths, &progress);
         progress.ProgressStep(1);
         progress.SetText(file.Name);
-        tree.SetCheck(node, false);
-        if (hooks.OnUnchecked)
-            hooks.OnUnchecked(node);
+        if (done)
+            done(i, action);
     }
     return true;
+}
+
+bool RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
+                         TProgress& progress, const TRestoreRunHooks& hooks) {
+    const std::vector<int> nodes = tree.CheckedFiles();
+    std::vector<TEffectiveFile> files;
+    files.reserve(nodes.size());
+    for (const int node : nodes)
+        files.push_back(pbf.GetEffectiveFile(tree.Node(node).EffectiveIndex));
+    return RestoreFiles(
+        pbf, files, targetFolder, keepPaths, progress, hooks.Ask,
+        [&](std::size_t i) {
+            if (hooks.OnFile)
+                hooks.OnFile(nodes[i]);
+        },
+        [&](std::size_t i, TOverwriteAction) {
+            tree.SetCheck(nodes[i], false);
+            if (hooks.OnUnchecked)
+                hooks.OnUnchecked(nodes[i]);
+        });
 }
 
 } // namespace vk

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vk {
 
@@ -22,6 +23,19 @@ struct TRestoreRunHooks {
 // The folder a run writes into, from the text the user typed: a trailing '/' is added; an
 // empty text is the root folder.
 std::string RestoreTargetFolder(const std::string& typed);
+
+// What happened to one file of a run.
+using TRestoreDone = std::function<void(std::size_t index, TOverwriteAction action)>;
+
+// Writes `files` in order below `targetFolder` (trailing '/'), with their sub-folders when
+// `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through `ask`;
+// `done` hears of every file reached (Write or Leave). Returns false when the answer was Stop:
+// that file and the ones after it are not reached. Errors of the file layer end the run by
+// exception.
+bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder, bool keepPaths,
+                  TProgress& progress,
+                  const std::function<TOverwriteAnswer(const std::string& storedName, int preselected)>& ask,
+                  const std::function<void(std::size_t index)>& starting, const TRestoreDone& done);
 
 // Writes every ticked file of the tree below `targetFolder` (trailing '/'), with its sub-folders
 // when `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through the

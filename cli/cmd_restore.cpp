@@ -1,14 +1,13 @@
 #include "archive/overwrite.h"
 #include "archive/restore_file.h"
+#include "archive/restore_run.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/terminal_progress.h"
-#include "support/daycount.h"
 #include "support/errors.h"
 #include "support/kfiles.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vk::cli {
@@ -67,34 +66,26 @@ int RunRestore(const std::vector<std::string>& words) {
     progress->ProgressSetMax(static_cast<int>(files.size()));
     progress->Show();
 
-    int lastChoice = ocNone;
-    int restored = 0, skipped = 0, refused = 0;
+    // Names that would leave the target are refused one by one; the rest are restored.
+    std::vector<TEffectiveFile> safe;
+    int refused = 0;
     for (const TEffectiveFile& file : files) {
-        progress->SetText(ShownName(file.Name));
         try {
             SafeNameComponents(file.Name);
+            safe.push_back(file);
         } catch (const Error& e) {
             std::fprintf(stderr, "vorkeep-cli restore: %s\n", e.what());
             ++refused;
-            continue;
         }
-        const std::string target = root + ShownName(keepPaths ? file.Name : FileNamePart(file.Name));
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) {
-            const TOverwriteAction action =
-                DecideOverwrite(lastChoice, FileTimeToDayCount(st.st_mtime), file.FileDate, [choice](int) {
-                    return TOverwriteAnswer{choice, true};
-                });
-            if (action != TOverwriteAction::Write) {
-                ++skipped;
-                progress->ProgressStep(1);
-                continue;
-            }
-        }
-        pbf->ExtractFile(root, file, keepPaths, progress.get());
-        ++restored;
-        progress->ProgressStep(1);
     }
+    int restored = 0, skipped = 0;
+    RestoreFiles(
+        *pbf, safe, root, keepPaths, *progress,
+        [choice](const std::string&, int) {
+            return TOverwriteAnswer{choice, true};
+        },
+        nullptr,
+        [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
     progress.reset();
     std::printf("%d files restored, %d skipped", restored, skipped);
     if (refused > 0)
