@@ -16,6 +16,7 @@
 namespace vk {
 
 class TJournal;
+class TTargetFolders;
 
 // One restore point: its 32-byte header and what the reader keeps of its block.
 struct TPoint : TPointHeader {
@@ -117,8 +118,9 @@ public:
     // Streams the unpacked content to a sink in bounded pieces.
     void ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
     // Writes the file below `folder` (native, trailing '/'), never outside it.
+    // A run of extractions passes `folders` to reuse the folder of the previous file.
     void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
-                     TProgress* progress = nullptr);
+                     TProgress* progress = nullptr, TTargetFolders* folders = nullptr);
     std::unique_ptr<TEffectiveFile> FindStoredFile(int pointIndex, const std::string& name) const;
 
     // Deletion and shrink.

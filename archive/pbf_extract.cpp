@@ -145,7 +145,8 @@ std::string TPBF::ReadFileData(const TEffectiveFile& file) const {
     return data;
 }
 
-void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths, TProgress* progress) {
+void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths, TProgress* progress,
+                       TTargetFolders* folders) {
     std::vector<std::string> parts = SafeNameComponents(file.Name);
     const std::string name = parts.back();
     parts.pop_back();
@@ -155,9 +156,16 @@ void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bo
     for (const std::string& part : parts)
         shown += part + "/";
     shown += name;
-    UniqueFd target = OpenTargetFolder(folder, parts);
+    UniqueFd own;
+    int target = -1;
+    if (folders) {
+        target = folders->Open(folder, parts);
+    } else {
+        own = OpenTargetFolder(folder, parts);
+        target = own.get();
+    }
     WriteFileInFolder(
-        target.get(), name, shown, [&](const ByteSink& sink) { ReadFileDataTo(file, sink, progress); }, file.FileDate,
+        target, name, shown, [&](const ByteSink& sink) { ReadFileDataTo(file, sink, progress); }, file.FileDate,
         file.Attributes);
 }
 

@@ -24,9 +24,13 @@ bool IsDrivePrefix(const std::string& part) {
     return part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0]));
 }
 
+// The process's umask, read once: reading it means setting it, twice.
 mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
     return mask;
 }
 
@@ -66,6 +70,17 @@ std::vector<std::string> SafeNameComponents(const std::string& storedName) {
     if (IsDrivePrefix(parts.front()))
         throw Error("Refused to restore \"" + storedName + "\": the name would leave the target folder.");
     return parts;
+}
+
+int TTargetFolders::Open(const std::string& root, const std::vector<std::string>& folders) {
+    std::string key = root;
+    for (const std::string& folder : folders)
+        key += folder + '/';
+    if (!FFolder || key != FKey) {
+        FFolder = OpenTargetFolder(root, folders);
+        FKey = std::move(key);
+    }
+    return FFolder.get();
 }
 
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders) {

@@ -18,6 +18,17 @@ std::vector<std::string> SafeNameComponents(const std::string& storedName);
 // creating what is missing and never following a symbolic link.
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders);
 
+// Keeps the folder of the last file open during one restore run, so files that share a folder
+// do not walk to it again. Not for use across runs: the folders may change in between.
+class TTargetFolders {
+public:
+    int Open(const std::string& root, const std::vector<std::string>& folders);
+
+private:
+    std::string FKey;
+    UniqueFd FFolder;
+};
+
 // Writes a file named `name` in the open folder: the content goes to a temporary file that then
 // replaces the target, so a failed write leaves an existing file as it was. Sets the
 // last-write time and, for the read-only attribute, clears the write bits; an existing file's

@@ -41,6 +41,7 @@ bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std
                   const std::function<TOverwriteAnswer(const std::string& storedName, int preselected)>& ask,
                   const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     int lastChoice = ocNone;
+    TTargetFolders folders;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const TEffectiveFile& file = files[i];
         if (starting)
@@ -54,7 +55,7 @@ bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std
                 return false;
         }
         if (action == TOverwriteAction::Write)
-            pbf.ExtractFile(targetFolder, file, keepPaths, &progress);
+            pbf.ExtractFile(targetFolder, file, keepPaths, &progress, &folders);
         progress.ProgressStep(1);
         progress.SetText(file.Name);
         if (done)
