@@ -5,7 +5,7 @@ packages=(
     cmake ninja-build g++ zlib1g-dev                       # core and command-line tool
     qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev # window program
     libgtest-dev googletest                                # tests
-    xvfb xauth x11-utils imagemagick                       # screenshots under a virtual display
+    xvfb xauth x11-utils xdotool imagemagick               # screenshots under a virtual display
     clang libclang-rt-14-dev                               # fuzzing
     hyperfine pigz time                                    # benchmarks
 )
