@@ -1,34 +1,11 @@
 #include "support/masks.h"
 
 #include "support/errors.h"
+#include "support/utf8.h"
 
 namespace vk {
 
 namespace {
-
-// Code points of a UTF-8 string; a byte that starts no valid sequence stands for itself, so
-// any name can be matched.
-std::u32string Decode(const std::string& text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t extra = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 0;
-        char32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-            if ((next & 0xC0) != 0x80) {
-                extra = 0;
-                cp = b;
-                break;
-            }
-            cp = cp << 6 | (next & 0x3Fu);
-        }
-        out += cp;
-        i += extra + 1;
-    }
-    return out;
-}
 
 char32_t Fold(char32_t c) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
@@ -41,7 +18,7 @@ char32_t Fold(char32_t c) {
 } // namespace
 
 TMask::TMask(const std::string& mask) {
-    const std::u32string m = Decode(mask);
+    const std::u32string m = DecodeUtf8(mask);
     int stars = 0;
     for (std::size_t i = 0; i < m.size(); ++i) {
         const char32_t c = m[i];
@@ -84,7 +61,7 @@ TMask::TMask(const std::string& mask) {
 }
 
 bool TMask::Matches(const std::string& name) const {
-    const std::u32string n = Decode(name);
+    const std::u32string n = DecodeUtf8(name);
     auto one = [](const Token& t, char32_t c) {
         c = Fold(c);
         switch (t.kind) {

@@ -1,6 +1,7 @@
 #include "support/todo_text.h"
 
 #include "support/strep.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <set>
@@ -10,29 +11,15 @@ namespace vk {
 namespace {
 
 // Code points of UTF-8 text with the common letters folded to lower case (ASCII, Latin-1,
-// Greek, Cyrillic); a byte that starts no valid sequence stands for itself.
+// Greek, Cyrillic).
 std::u32string Folded(const std::string& text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t extra = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 0;
-        char32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-            if ((next & 0xC0) != 0x80) {
-                extra = 0;
-                cp = b;
-                break;
-            }
-            cp = cp << 6 | (next & 0x3Fu);
-        }
+    std::u32string out = DecodeUtf8(text);
+    for (char32_t& cp : out) {
         if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
             (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) || (cp >= 0x410 && cp <= 0x42F))
             cp += 0x20;
         else if (cp >= 0x400 && cp <= 0x40F)
             cp += 0x50;
-        out += cp;
-        i += extra + 1;
     }
     return out;
 }

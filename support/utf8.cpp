@@ -1,0 +1,27 @@
+#include "support/utf8.h"
+
+namespace vk {
+
+std::u32string DecodeUtf8(const std::string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t extra = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 0;
+        char32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+            if ((next & 0xC0) != 0x80) {
+                extra = 0;
+                cp = b;
+                break;
+            }
+            cp = cp << 6 | (next & 0x3Fu);
+        }
+        out += cp;
+        i += extra + 1;
+    }
+    return out;
+}
+
+} // namespace vk
