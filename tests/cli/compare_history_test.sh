@@ -2,34 +2,10 @@
 # End-to-end checks of "vorkeep-cli compare" and "vorkeep-cli export-history".
 set -u
 CLI=$(realpath "${1:?usage: compare_history_test.sh path/to/vorkeep-cli}")
+source "$(dirname "$(realpath "$0")")/checks.sh"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
-passed=0
-failed=0
-
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@" >/dev/null 2>&1; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $what"
-    fi
-}
-output_is() { # expected text, command...
-    local expected=$1
-    shift
-    [ "$("$@" 2>&1)" = "$expected" ]
-}
-fails_with() { # exit code, fragment of stderr, command...
-    local code=$1 fragment=$2
-    shift 2
-    local err
-    err=$("$@" 2>&1 >/dev/null)
-    [ $? -eq "$code" ] && grep -qF -- "$fragment" <<<"$err"
-}
 
 mkdir -p proj/src
 printf 'A\nB\nC\nD\nE\n' >proj/src/a.txt
