@@ -3,19 +3,22 @@
 #include "archive/pbf_format.h"
 #include "support/daycount.h"
 #include "support/errors.h"
-#include "support/fd.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vk {
 
 namespace {
 
 constexpr std::size_t kHashPiece = 256 * 1024;
+
+using TFolderFd = std::shared_ptr<const UniqueFd>;
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -26,52 +29,86 @@ bool NameFitsFormat(const std::string& name) {
     return name.find_first_of("\\\r\n") == std::string::npos;
 }
 
+struct TListed {
+    std::string Name;
+    unsigned char Type;
+};
+
+// Every entry of an open folder but "." and "..", in the order the file system gives them.
+// The folder's own descriptor stays open: its files are opened relative to it later.
+bool ListFolder(int folder, std::vector<TListed>& out) {
+    UniqueFd copy(::dup(folder));
+    if (!copy)
+        return false;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy.get()));
+    if (!dir)
+        return false;
+    copy.release();
+    errno = 0;
+    while (const dirent* e = ::readdir(dir.get())) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            out.push_back({e->d_name, e->d_type});
+        errno = 0;
+    }
+    return errno == 0;
+}
+
 class Walker {
 public:
-    Walker(const TScanRules& rules, std::vector<TScanEntry>& out) : FRules(rules), FOut(out) {}
+    Walker(const TScanRules& rules, const std::function<void(TScanEntry&&)>& found) : FRules(rules), FFound(found) {}
 
-    void Folder(const std::string& path, const std::string& rel) {
-        std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-        if (!dir) {
-            if (rel.empty())
-                throw Error("Cannot read the project folder \"" + path + "\"");
-            FOut.push_back({rel, path, false, false});
-            return;
-        }
-        while (dirent* e = ::readdir(dir.get())) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..")
-                continue;
-            Entry(path, rel, name, e->d_type);
-        }
+    void Root(const std::string& path) {
+        auto folder = std::make_shared<const UniqueFd>(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        std::vector<TListed> entries;
+        if (!*folder || !ListFolder(folder->get(), entries))
+            throw Error("Cannot read the project folder \"" + path + "\"");
+        Entries(folder, entries, path, "");
     }
 
 private:
     enum class Kind { File, Folder, FolderLink, Other };
 
+    void Folder(const TFolderFd& parent, const std::string& name, const std::string& path, const std::string& rel) {
+        // Never through a link: the entry was classified as a real folder a moment ago.
+        auto folder = std::make_shared<const UniqueFd>(
+            ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        std::vector<TListed> entries;
+        if (!*folder || !ListFolder(folder->get(), entries)) {
+            FFound({rel, path, false, false, nullptr});
+            return;
+        }
+        Entries(folder, entries, path, rel);
+    }
+
+    void Entries(const TFolderFd& folder, const std::vector<TListed>& entries, const std::string& path,
+                 const std::string& rel) {
+        for (const TListed& e : entries)
+            Entry(folder, path, rel, e.Name, e.Type);
+    }
+
     // What an entry is, following a symbolic link only to learn what it points at.
-    static Kind Classify(const std::string& path, unsigned char type, bool& link) {
+    static Kind Classify(int folder, const std::string& name, unsigned char type, bool& link) {
         link = false;
         if (type == DT_REG)
             return Kind::File;
         if (type == DT_DIR)
             return Kind::Folder;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return Kind::Other;
         if (S_ISLNK(st.st_mode)) {
             link = true;
-            if (::stat(path.c_str(), &st) != 0)
+            if (::fstatat(folder, name.c_str(), &st, 0) != 0)
                 return Kind::Other;
             return S_ISDIR(st.st_mode) ? Kind::FolderLink : S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
         }
         return S_ISDIR(st.st_mode) ? Kind::Folder : S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
     }
 
-    void Entry(const std::string& folder, const std::string& rel, const std::string& name, unsigned char type) {
-        const std::string path = folder + name;
+    void Entry(const TFolderFd& folder, const std::string& path, const std::string& rel, const std::string& name,
+               unsigned char type) {
         bool link = false;
-        const Kind kind = Classify(path, type, link);
+        const Kind kind = Classify(folder->get(), name, type, link);
         if (kind == Kind::FolderLink)
             return;
         if (kind == Kind::Folder) {
@@ -79,29 +116,29 @@ private:
             if (FRules.IsFolderExcluded && FRules.IsFolderExcluded(sub))
                 return;
             if (!NameFitsFormat(name)) {
-                FOut.push_back({sub, path + "/", false, false});
+                FFound({sub, path + name + "/", false, false, nullptr});
                 return;
             }
             if (FRules.OnFolder)
                 FRules.OnFolder(sub);
-            Folder(path + "/", sub);
+            Folder(folder, name, path + name + "/", sub);
             return;
         }
         if (FRules.IsMaskExcluded && FRules.IsMaskExcluded(name))
             return;
-        FOut.push_back({rel + name, path, kind == Kind::File && NameFitsFormat(name), link});
+        const bool storable = kind == Kind::File && NameFitsFormat(name);
+        FFound({rel + name, path + name, storable, link, storable ? folder : nullptr});
     }
 
     const TScanRules& FRules;
-    std::vector<TScanEntry>& FOut;
+    const std::function<void(TScanEntry&&)>& FFound;
 };
 
 } // namespace
 
-std::vector<TScanEntry> WalkProjectFolder(const std::string& root, const TScanRules& rules) {
-    std::vector<TScanEntry> entries;
-    Walker(rules, entries).Folder(root, "");
-    return entries;
+void WalkProjectFolder(const std::string& root, const TScanRules& rules,
+                       const std::function<void(TScanEntry&&)>& found) {
+    Walker(rules, found).Root(root);
 }
 
 std::uint8_t FileAttributes(const std::string& name, unsigned mode) {
@@ -118,7 +155,8 @@ TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     if (!entry.Storable)
         return facts;
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.FollowLink ? 0 : O_NOFOLLOW);
-    UniqueFd fd(::open(entry.Path.c_str(), flags));
+    const std::string name = entry.Path.substr(entry.Path.find_last_of('/') + 1);
+    UniqueFd fd(entry.Folder ? ::openat(entry.Folder->get(), name.c_str(), flags) : ::open(entry.Path.c_str(), flags));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
         return facts;
@@ -126,8 +164,7 @@ TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     facts.Device = st.st_dev;
     facts.Inode = st.st_ino;
     facts.FileDate = FileTimeToDayCount(st.st_mtime);
-    const std::size_t slash = entry.Path.find_last_of('/');
-    facts.Attributes = FileAttributes(entry.Path.substr(slash + 1), st.st_mode);
+    facts.Attributes = FileAttributes(name, st.st_mode);
     if (hash) {
         // Only the size listed is hashed: that is what gets stored.
         Md5 md5;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "support/fd.h"
 #include "support/md5.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace vk {
 
@@ -16,6 +17,9 @@ struct TScanEntry {
     bool Storable = true;    // false: found but cannot be stored (special file, broken link,
                              // unreadable folder, a name the format cannot hold)
     bool FollowLink = false; // reached through a symbolic link to a regular file
+    // The open folder the entry was listed in: checking a file opens it relative to this
+    // handle instead of walking the whole path again. Drop it once the file is checked.
+    std::shared_ptr<const UniqueFd> Folder;
 };
 
 struct TScanRules {
@@ -24,10 +28,11 @@ struct TScanRules {
     std::function<void(const std::string& relFolder)> OnFolder; // entering a folder (progress)
 };
 
-// Walks `root` (native, trailing '/') in the order the file system lists entries. Folders
-// reached through symbolic links are not entered; FIFOs, sockets and devices are never opened.
-// Throws when the root itself cannot be read.
-std::vector<TScanEntry> WalkProjectFolder(const std::string& root, const TScanRules& rules);
+// Walks `root` (native, trailing '/') in the order the file system lists entries, handing each
+// entry to `found` as soon as it is met. Folders reached through symbolic links are not entered;
+// FIFOs, sockets and devices are never opened. Throws when the root itself cannot be read.
+void WalkProjectFolder(const std::string& root, const TScanRules& rules,
+                       const std::function<void(TScanEntry&&)>& found);
 
 // What the backup records of one file.
 struct TFileFacts {

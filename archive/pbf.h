@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +115,10 @@ public:
     TEffectiveFile GetEffectiveFile(int index) const { return FEffectiveFiles.at(static_cast<std::size_t>(index)); }
     const std::vector<TEffectiveFile>& EffectiveFiles() const { return FEffectiveFiles; }
     TEffectiveFile ResolveReference(const TFileReference& reference) const;
+    // The same for many records at once, in the order given; records close together in the
+    // file are read together.
+    std::vector<TEffectiveFile> ResolveReferences(const std::vector<TFileReference>& references,
+                                                  TProgress* progress = nullptr) const;
     std::string ReadFileData(const TEffectiveFile& file) const;
     // Streams the unpacked content to a sink in bounded pieces.
     void ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
@@ -192,7 +197,8 @@ private:
     std::vector<TEffectiveFile> FEffectiveFiles;
     std::vector<TFileToBackup> FFilesToBackup;
     std::vector<TFileReference> FReferences;
-    std::unordered_map<std::string, std::size_t> FEffectiveIndex; // name -> first entry
+    // name (viewing FEffectiveFiles, which is not changed while indexed) -> first entry
+    std::unordered_map<std::string_view, std::size_t> FEffectiveIndex;
 };
 
 // Writes data to a file (replacing it only once complete), then gives it its date and attributes.

@@ -23,7 +23,9 @@ namespace {
 constexpr std::int64_t kPackWholeLimit = 2 << 20;
 constexpr std::size_t kPackWindowFiles = 64;
 constexpr std::int64_t kPackWindowBytes = 24 << 20;
-constexpr std::size_t kCheckChunk = 32;
+constexpr std::size_t kCheckBatch = 32;
+constexpr std::size_t kChecksInFlight = 8;
+constexpr std::size_t kFoldersInFlight = 64;
 constexpr std::size_t kStreamPiece = 1 << 20;
 constexpr std::size_t kWriteBuffer = 1 << 20;
 
@@ -110,30 +112,61 @@ private:
         return rules;
     }
 
-    // Walks the project folder and reads every file's facts (on the workers, in order).
+    // Checks of consecutive files, done by a worker while the walk goes on.
+    struct TCheckBatch {
+        std::vector<TScanEntry> Entries;
+        std::vector<TFileFacts> Facts;
+        std::future<void> Done;
+        std::size_t Folders = 0; // distinct open folders the entries hold
+    };
+
+    // Walks the project folder and reads every file's facts on the workers; the results are
+    // compared in scan order. Few batches are in flight, as their entries hold folders open.
     int ScanFolder() {
         FProgress = FPBF.NewProgress("Looking for new files...", FQuiet);
         FProgress->ProgressHide();
-        const std::vector<TScanEntry> entries = WalkProjectFolder(FPBF.FProjectFolder, Rules());
-        std::vector<TFileFacts> facts(entries.size());
-        std::vector<std::future<void>> chunks;
-        for (std::size_t first = 0; first < entries.size(); first += kCheckChunk)
-            chunks.push_back(FPool.Submit([&, first] {
-                for (std::size_t i = first; i < std::min(first + kCheckChunk, entries.size()); ++i)
-                    facts[i] = CheckFile(entries[i], FHash);
-            }));
+        std::deque<std::shared_ptr<TCheckBatch>> inFlight;
+        auto batch = std::make_shared<TCheckBatch>();
+        std::size_t foldersInFlight = 0;
         int found = 0;
-        for (std::size_t c = 0; c < chunks.size(); ++c) {
-            WaitPolling(chunks[c], [this] { FProgress->Poll(); });
-            for (std::size_t i = c * kCheckChunk; i < std::min((c + 1) * kCheckChunk, entries.size()); ++i)
-                found += Compare(entries[i], facts[i]) ? 1 : 0;
-        }
+        const auto submit = [&] {
+            batch->Facts.resize(batch->Entries.size());
+            batch->Done = FPool.Submit([batch, hash = FHash] {
+                for (std::size_t i = 0; i < batch->Entries.size(); ++i)
+                    batch->Facts[i] = CheckFile(batch->Entries[i], hash);
+            });
+            foldersInFlight += batch->Folders;
+            inFlight.push_back(std::move(batch));
+            batch = std::make_shared<TCheckBatch>();
+        };
+        const auto compareOldest = [&] {
+            const std::shared_ptr<TCheckBatch> done = std::move(inFlight.front());
+            inFlight.pop_front();
+            foldersInFlight -= done->Folders;
+            WaitPolling(done->Done, [this] { FProgress->Poll(); });
+            for (std::size_t i = 0; i < done->Entries.size(); ++i)
+                found += Compare(std::move(done->Entries[i]), done->Facts[i]) ? 1 : 0;
+        };
+        WalkProjectFolder(FPBF.FProjectFolder, Rules(), [&](TScanEntry&& entry) {
+            if (entry.Folder && (batch->Entries.empty() || batch->Entries.back().Folder != entry.Folder))
+                ++batch->Folders;
+            batch->Entries.push_back(std::move(entry));
+            if (batch->Entries.size() < kCheckBatch)
+                return;
+            submit();
+            while (inFlight.size() > kChecksInFlight || foldersInFlight > kFoldersInFlight)
+                compareOldest();
+        });
+        if (!batch->Entries.empty())
+            submit();
+        while (!inFlight.empty())
+            compareOldest();
         FProgress.reset();
         return found;
     }
 
     // Sorts one scanned file into references, files to store or unreadable files.
-    bool Compare(const TScanEntry& entry, const TFileFacts& facts) {
+    bool Compare(TScanEntry&& entry, const TFileFacts& facts) {
         if (IsTheArchive(facts))
             return false;
         if (!entry.Storable || !facts.Readable) {
@@ -148,7 +181,8 @@ private:
         }
         FPBF.FFilesToBackup.push_back(
             {entry.Rel, facts.FileDate, facts.Attributes, static_cast<std::int32_t>(facts.Size), facts.Digest});
-        FSources.push_back(entry);
+        entry.Folder.reset(); // storing opens by path: holding every folder open could exhaust descriptors
+        FSources.push_back(std::move(entry));
         return true;
     }
 

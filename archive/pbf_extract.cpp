@@ -11,6 +11,8 @@ namespace vk {
 namespace {
 
 constexpr std::size_t kReadPiece = 1 << 20;
+constexpr std::int64_t kRecordGap = 8 << 10;
+constexpr std::int64_t kRecordSpan = 1 << 20;
 
 // Where each stored record of a block starts, and where the references start after the last.
 const std::vector<std::int64_t>& RecordOffsets(const TPoint& point) {
@@ -62,34 +64,67 @@ void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
         const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
         const int n = point.NewCount;
         const int m = point.RefCount;
-        FEffectiveFiles.reserve(static_cast<std::size_t>(n + m));
-        progress->ProgressSetMax(n + 2 * m);
-        for (int i = 0; i < n; ++i) {
-            FEffectiveFiles.push_back(
-                ResolveReference({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)}));
-            progress->ProgressStep(1);
-            if (i % 256 == 0)
-                progress->SetText(FEffectiveFiles.back().Name);
-        }
-        progress->SetText("");
-        // All references are read in one pass before any is resolved; they follow the records.
+        std::vector<TFileReference> records;
+        records.reserve(static_cast<std::size_t>(n + m));
+        for (int i = 0; i < n; ++i)
+            records.push_back({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)});
+        // The references follow the records.
         const std::int64_t refsAt = RecordOffsets(point).back();
         const std::string refs = ReadBytes(refsAt, static_cast<std::int64_t>(kReferenceSize) * m);
-        progress->ProgressStep(m);
         for (int j = 0; j < m; ++j) {
             const TFileReference ref = DecodeReference(reinterpret_cast<const std::uint8_t*>(refs.data()) + 4 * j);
             // A reference names a stored record of an older restore point, never its own block.
             if (ref.PointIndex >= pointIndex)
                 throw StreamReadError();
-            FEffectiveFiles.push_back(ResolveReference(ref));
-            progress->ProgressStep(1);
-            if (j % 256 == 0)
-                progress->SetText(FEffectiveFiles.back().Name);
+            records.push_back(ref);
         }
+        progress->ProgressSetMax(n + m);
+        FEffectiveFiles = ResolveReferences(records, progress.get());
+        FEffectiveIndex.reserve(FEffectiveFiles.size());
         for (std::size_t k = 0; k < FEffectiveFiles.size(); ++k)
             FEffectiveIndex.emplace(FEffectiveFiles[k].Name, k);
     }
     FLoadedPoint = pointIndex;
+}
+
+std::vector<TEffectiveFile> TPBF::ResolveReferences(const std::vector<TFileReference>& references,
+                                                    TProgress* progress) const {
+    struct TWanted {
+        std::int64_t At;
+        std::size_t Index;
+    };
+    std::vector<TWanted> wanted(references.size());
+    for (std::size_t k = 0; k < references.size(); ++k)
+        wanted[k] = {RecordOffset(references[k].PointIndex, references[k].FileIndex), k};
+    std::sort(wanted.begin(), wanted.end(), [](const TWanted& a, const TWanted& b) { return a.At < b.At; });
+
+    std::vector<TEffectiveFile> files(references.size());
+    std::string span;
+    for (std::size_t first = 0; first < wanted.size();) {
+        // Reading the data between records close together costs less than a call per record.
+        std::size_t last = first;
+        while (last + 1 < wanted.size() && wanted[last + 1].At - wanted[last].At <= kRecordGap &&
+               wanted[last + 1].At - wanted[first].At <= kRecordSpan)
+            ++last;
+        const std::int64_t from = wanted[first].At;
+        span.resize(static_cast<std::size_t>(wanted[last].At - from) + kFileEntrySize);
+        ReadExact(span.data(), span.size(), from);
+        for (std::size_t k = first; k <= last; ++k) {
+            const TFileReference& ref = references[wanted[k].Index];
+            TEffectiveFile& file = files[wanted[k].Index];
+            static_cast<TFileEntry&>(file) =
+                DecodeFileEntry(reinterpret_cast<const std::uint8_t*>(span.data()) + (wanted[k].At - from));
+            file.Name = FPoints[ref.PointIndex].FileList[ref.FileIndex];
+            file.PointIndex = ref.PointIndex;
+            file.FileIndex = ref.FileIndex;
+        }
+        if (progress) {
+            progress->SetText(files[wanted[first].Index].Name);
+            progress->ProgressStep(static_cast<int>(last - first + 1));
+        }
+        first = last + 1;
+    }
+    return files;
 }
 
 TEffectiveFile TPBF::ResolveReference(const TFileReference& reference) const {

@@ -2,6 +2,8 @@
 #include "support/daycount.h"
 #include "support/errors.h"
 
+#include <map>
+#include <random>
 #include <sys/stat.h>
 
 namespace vk {
@@ -165,6 +167,49 @@ TEST_F(Extract, EffectiveListIsBuiltOnceAndRebuiltForAnotherPoint) {
     pbf->BuildEffectiveList(0, true);
     EXPECT_EQ(pbf->FLoadedPoint, 0);
     EXPECT_EQ(pbf->EffectiveCount(), 1);
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+// Records are read in runs when they lie close together; small and large files side by side,
+// and references into older restore points, must still give each entry its own record.
+TEST_F(Extract, EffectiveListMatchesEveryRecordReadAlone) {
+    Create();
+    std::map<std::string, std::string> files;
+    const std::size_t sizes[] = {0, 10, 100, 5000, 9000, 20000, 1500000};
+    for (int i = 0; i < 40; ++i)
+        files["f" + std::to_string(i)] = RandomBytes(sizes[i % 7], static_cast<unsigned>(i));
+    std::vector<std::map<std::string, std::string>> expected;
+    for (int point = 0; point < 3; ++point) {
+        for (const auto& [name, data] : files)
+            Put(name, data, 1700000000 + point * 10);
+        ASSERT_EQ(Backup(), kBackupWritten);
+        expected.push_back(files);
+        // Every third file changes, so later restore points mix new records and references.
+        for (int i = point; i < 40; i += 3)
+            files["f" + std::to_string(i)] =
+                RandomBytes(sizes[(i + point + 1) % 7], static_cast<unsigned>(100 * point + i));
+    }
+    Reopen();
+    for (int point = 2; point >= 0; --point) {
+        pbf->BuildEffectiveList(point, true);
+        ASSERT_EQ(pbf->EffectiveCount(), 40);
+        for (const TEffectiveFile& file : pbf->EffectiveFiles()) {
+            const TEffectiveFile alone = pbf->ResolveReference({file.PointIndex, file.FileIndex});
+            EXPECT_EQ(file.Name, alone.Name);
+            EXPECT_EQ(file.Size, alone.Size);
+            EXPECT_EQ(file.FileDate, alone.FileDate);
+            EXPECT_TRUE(DigestsEqual(file.Digest, alone.Digest)) << file.Name;
+            EXPECT_EQ(file.Size, static_cast<std::int64_t>(expected[point][file.Name].size())) << file.Name;
+            EXPECT_EQ(pbf->ReadFileData(file), expected[point][file.Name]) << file.Name;
+        }
+    }
 }
 
 } // namespace

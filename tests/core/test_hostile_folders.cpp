@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <random>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -226,6 +227,29 @@ TEST_F(HostileFolder, BackupThatWouldPass2GBIsRefusedAndChangesNothing) {
         std::filesystem::remove_all(Project());
         std::filesystem::remove(ArchivePath());
     }
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// The scan opens files relative to their open folder; a wide tree must not need a descriptor
+// per folder, or folders beyond the limit would be left out as unreadable.
+TEST_F(HostileFolder, WideTreeIsScannedWithinASmallDescriptorLimit) {
+    Create();
+    for (int i = 0; i < 400; ++i)
+        Put("d" + std::to_string(i) + "/e/f.txt", std::to_string(i));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 150);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const auto result = Backup();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(result, kBackupWritten);
+    EXPECT_EQ(pbf->PointNewCount(0), 400);
+    EXPECT_TRUE(pbf->FUnreadableFiles.empty()) << pbf->FUnreadableFiles.front();
 }
 
 // 65,536 files take long to create; run with VORKEEP_SLOW_TESTS=1.
