@@ -9,7 +9,8 @@ namespace vk {
 
 // The thin layer through which every byte of an archive and its journal is read and written.
 // The POSIX implementation is the real one; tests put their own in its place to cut writes,
-// drop unsynced data or fail a call on purpose.
+// drop unsynced data or fail a call on purpose. ReadAt and Size may be called from several
+// threads at once.
 class TFileHandle {
 public:
     virtual ~TFileHandle() = default;

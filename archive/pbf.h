@@ -17,7 +17,7 @@
 namespace vk {
 
 class TJournal;
-class TTargetFolders;
+class TTargetFile;
 
 // One restore point: its 32-byte header and what the reader keeps of its block.
 struct TPoint : TPointHeader {
@@ -28,6 +28,12 @@ struct TPoint : TPointHeader {
     // Offset of each stored record relative to the first one, and past the last: filled on
     // first use so locating a record costs no walk over the table.
     mutable std::vector<std::int64_t> RecordOffsets;
+};
+
+// Where a stored file's data (packed or not) lies in the archive.
+struct TDataSpan {
+    std::int64_t At = 0;
+    std::int64_t Length = 0;
 };
 
 // A file as it stands in a restore point.
@@ -122,10 +128,16 @@ public:
     std::string ReadFileData(const TEffectiveFile& file) const;
     // Streams the unpacked content to a sink in bounded pieces.
     void ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
+    // The same in two steps, so the second can run on another thread: where the stored data lies,
+    // then its unpacked content. ReadSpanTo may run on several threads at once.
+    TDataSpan DataSpan(const TEffectiveFile& file) const;
+    void ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress = nullptr) const;
     // Writes the file below `folder` (native, trailing '/'), never outside it.
-    // A run of extractions passes `folders` to reuse the folder of the previous file.
     void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
-                     TProgress* progress = nullptr, TTargetFolders* folders = nullptr);
+                     TProgress* progress = nullptr);
+    // The same at a place already looked at; `unpacked` when the content was already read.
+    void ExtractFileTo(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress = nullptr,
+                       const std::string* unpacked = nullptr) const;
     std::unique_ptr<TEffectiveFile> FindStoredFile(int pointIndex, const std::string& name) const;
 
     // Deletion and shrink.

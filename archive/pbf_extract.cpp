@@ -139,39 +139,44 @@ TEffectiveFile TPBF::ResolveReference(const TFileReference& reference) const {
     return file;
 }
 
-void TPBF::ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {
+TDataSpan TPBF::DataSpan(const TEffectiveFile& file) const {
     const TPoint& point = StoredPoint(file.PointIndex, file.FileIndex);
-    std::int64_t at = RecordOffset(file.PointIndex, file.FileIndex) + static_cast<std::int64_t>(kFileEntrySize);
-    std::int64_t left = point.DataSizes[file.FileIndex];
-    if (at + left > FStream->Size())
+    return {RecordOffset(file.PointIndex, file.FileIndex) + static_cast<std::int64_t>(kFileEntrySize),
+            point.DataSizes[file.FileIndex]};
+}
+
+void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress) const {
+    if (span.At + span.Length > FStream->Size())
         throw StreamReadError();
-    std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(left, kReadPiece)));
-    const bool packed = FCompression != kCompressionNone && left >= static_cast<std::int64_t>(kMinPackedLength);
+    const bool packed = FCompression != kCompressionNone && span.Length >= static_cast<std::int64_t>(kMinPackedLength);
     std::unique_ptr<Inflater> inflater;
-    if (packed) {
-        std::uint8_t length[4];
-        ReadExact(length, 4, at);
-        const auto expected = static_cast<std::int32_t>(LoadLe32(length));
-        if (expected < 0)
-            throw DecompressError();
-        inflater = std::make_unique<Inflater>(expected);
-        at += 4;
-        left -= 4;
-    }
-    while (left > 0 && !(inflater && inflater->Done())) {
-        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadPiece));
-        ReadExact(piece.data(), take, at);
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(span.Length, kReadPiece)));
+    // The packed form's length prefix comes with the first piece: one read for a small file.
+    for (std::int64_t done = 0; done < span.Length && !(inflater && inflater->Done());) {
+        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(span.Length - done, kReadPiece));
+        ReadExact(piece.data(), take, span.At + done);
+        std::size_t skip = 0;
+        if (packed && !inflater) {
+            const auto expected = static_cast<std::int32_t>(LoadLe32(piece.data()));
+            if (expected < 0)
+                throw DecompressError();
+            inflater = std::make_unique<Inflater>(expected);
+            skip = 4;
+        }
         if (inflater)
-            inflater->Feed(piece.data(), take, sink);
+            inflater->Feed(piece.data() + skip, take - skip, sink);
         else
             sink(piece.data(), take);
-        at += static_cast<std::int64_t>(take);
-        left -= static_cast<std::int64_t>(take);
+        done += static_cast<std::int64_t>(take);
         if (progress)
             progress->Poll();
     }
     if (inflater)
         inflater->Finish();
+}
+
+void TPBF::ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {
+    ReadSpanTo(DataSpan(file), sink, progress);
 }
 
 std::string TPBF::ReadFileData(const TEffectiveFile& file) const {
@@ -180,28 +185,21 @@ std::string TPBF::ReadFileData(const TEffectiveFile& file) const {
     return data;
 }
 
-void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths, TProgress* progress,
-                       TTargetFolders* folders) {
-    std::vector<std::string> parts = SafeNameComponents(file.Name);
-    const std::string name = parts.back();
-    parts.pop_back();
-    if (!keepPaths)
-        parts.clear();
-    std::string shown = folder;
-    for (const std::string& part : parts)
-        shown += part + "/";
-    shown += name;
-    UniqueFd own;
-    int target = -1;
-    if (folders) {
-        target = folders->Open(folder, parts);
-    } else {
-        own = OpenTargetFolder(folder, parts);
-        target = own.get();
-    }
-    WriteFileInFolder(
-        target, name, shown, [&](const ByteSink& sink) { ReadFileDataTo(file, sink, progress); }, file.FileDate,
-        file.Attributes);
+void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths, TProgress* progress) {
+    TTargetFolders folders;
+    ExtractFileTo(TTargetFile(folder, file.Name, keepPaths, folders), file, progress);
+}
+
+void TPBF::ExtractFileTo(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress,
+                         const std::string* unpacked) const {
+    target.Write(
+        [&](const ByteSink& sink) {
+            if (unpacked)
+                sink(unpacked->data(), unpacked->size());
+            else
+                ReadFileDataTo(file, sink, progress);
+        },
+        file.FileDate, file.Attributes);
 }
 
 std::unique_ptr<TEffectiveFile> TPBF::FindStoredFile(int pointIndex, const std::string& name) const {
@@ -221,9 +219,10 @@ std::unique_ptr<TEffectiveFile> TPBF::FindStoredFile(int pointIndex, const std::
 void SaveDataToFile(const std::string& fileName, const std::string& data, double fileDate, std::int32_t attributes) {
     const std::string folder = FolderPart(fileName);
     UniqueFd dir = OpenTargetFolder(folder.empty() ? "." : folder, {});
+    const std::string name = FileNamePart(fileName);
     WriteFileInFolder(
-        dir.get(), FileNamePart(fileName), fileName, [&](const ByteSink& sink) { sink(data.data(), data.size()); },
-        fileDate, attributes);
+        dir.get(), name, fileName, [&](const ByteSink& sink) { sink(data.data(), data.size()); }, fileDate, attributes,
+        StatInFolder(dir.get(), name));
 }
 
 } // namespace vk

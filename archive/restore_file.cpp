@@ -108,18 +108,32 @@ UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string
     return dir;
 }
 
+std::optional<struct stat> StatInFolder(int folderFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return st;
+}
+
 void WriteFileInFolder(int folderFd, const std::string& name, const std::string& shownPath,
-                       const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes) {
-    struct stat existing {};
-    const bool exists = ::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
+                       const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes,
+                       const std::optional<struct stat>& existing) {
+    if (existing && S_ISDIR(existing->st_mode))
         Fail(shownPath, EISDIR);
+
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (existing && S_ISREG(existing->st_mode))
+        mode |= existing->st_mode & 0111;
+    if (attributes & faReadOnly)
+        mode &= ~static_cast<mode_t>(0222);
+    // Created with its final mode, unless the umask would take bits from it.
+    const bool chmod = (mode & CurrentUmask()) != 0;
 
     std::string temp;
     UniqueFd fd;
     for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
         temp = TempName(name);
-        fd.reset(::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        fd.reset(::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, chmod ? 0600 : mode));
         if (!fd && errno != EEXIST)
             Fail(shownPath, errno);
     }
@@ -133,16 +147,11 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
         });
         const std::time_t mtime = DayCountToFileTime(fileDate);
         timespec times[2] = {{mtime, 0}, {mtime, 0}};
-        mode_t mode = 0666 & ~CurrentUmask();
-        if (exists && S_ISREG(existing.st_mode))
-            mode |= existing.st_mode & 0111;
-        if (attributes & faReadOnly)
-            mode &= ~static_cast<mode_t>(0222);
-        if ((mtime != -1 && ::futimens(fd.get(), times) != 0) || ::fchmod(fd.get(), mode) != 0)
+        if ((mtime != -1 && ::futimens(fd.get(), times) != 0) || (chmod && ::fchmod(fd.get(), mode) != 0))
             Fail(shownPath, errno);
         // Replacing a file: the new content must be on the disk before the name moves to it, or
         // a crash could leave neither version.
-        if (exists && ::fsync(fd.get()) != 0)
+        if (existing && ::fsync(fd.get()) != 0)
             Fail(shownPath, errno);
         if (::close(fd.release()) != 0)
             Fail(shownPath, errno);
@@ -153,6 +162,26 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
         ::unlinkat(folderFd, temp.c_str(), 0);
         throw;
     }
+}
+
+TTargetFile::TTargetFile(const std::string& root, const std::string& storedName, bool keepPaths,
+                         TTargetFolders& folders) {
+    std::vector<std::string> parts = SafeNameComponents(storedName);
+    FName = std::move(parts.back());
+    parts.pop_back();
+    if (!keepPaths)
+        parts.clear();
+    FPath = root;
+    for (const std::string& part : parts)
+        FPath += part + "/";
+    FPath += FName;
+    FFolder = folders.Open(root, parts);
+    FExisting = StatInFolder(FFolder, FName);
+}
+
+void TTargetFile::Write(const std::function<void(const ByteSink&)>& produce, double fileDate,
+                        std::int32_t attributes) const {
+    WriteFileInFolder(FFolder, FName, FPath, produce, fileDate, attributes, FExisting);
 }
 
 } // namespace vk

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vk {
@@ -29,11 +31,33 @@ private:
     UniqueFd FFolder;
 };
 
+// What is at `name` in the open folder now (a file, a folder, a link, never followed), if anything.
+std::optional<struct stat> StatInFolder(int folderFd, const std::string& name);
+
 // Writes a file named `name` in the open folder: the content goes to a temporary file that then
 // replaces the target, so a failed write leaves an existing file as it was. Sets the
 // last-write time and, for the read-only attribute, clears the write bits; an existing file's
-// execute bits are kept. `shownPath` names the file in error messages.
+// execute bits are kept. `existing` is what StatInFolder gave; `shownPath` names the file in
+// error messages.
 void WriteFileInFolder(int folderFd, const std::string& name, const std::string& shownPath,
-                       const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes);
+                       const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes,
+                       const std::optional<struct stat>& existing);
+
+// One stored file's place below a restore target: the folder it goes into, opened (and created
+// when missing) through `folders`, and what is there now. Valid until `folders` opens another.
+class TTargetFile {
+public:
+    TTargetFile(const std::string& root, const std::string& storedName, bool keepPaths, TTargetFolders& folders);
+
+    const std::string& Path() const { return FPath; }
+    const std::optional<struct stat>& Existing() const { return FExisting; }
+    void Write(const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes) const;
+
+private:
+    int FFolder = -1;
+    std::string FName;
+    std::string FPath;
+    std::optional<struct stat> FExisting;
+};
 
 } // namespace vk

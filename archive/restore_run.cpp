@@ -1,6 +1,7 @@
 #include "archive/restore_run.h"
 
 #include "archive/restore_file.h"
+#include "archive/unpack_ahead.h"
 #include "support/daycount.h"
 
 #include <sys/stat.h>
@@ -13,49 +14,31 @@ std::string RestoreTargetFolder(const std::string& typed) {
     return typed;
 }
 
-std::string RestoreTargetPath(const std::string& targetFolder, const std::string& storedName, bool keepPaths) {
-    const std::vector<std::string> parts = SafeNameComponents(storedName);
-    if (!keepPaths)
-        return targetFolder + parts.back();
-    std::string path = targetFolder;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        path += (i ? "/" : "") + parts[i];
-    return path;
-}
-
-namespace {
-
-// Whether something exists at the path, and its last-write time as the listing gives it.
-bool ExistingFileDate(const std::string& path, double& date) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    date = FileTimeToDayCount(st.st_mtime);
-    return true;
-}
-
-} // namespace
-
 bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder, bool keepPaths,
                   TProgress& progress,
                   const std::function<TOverwriteAnswer(const std::string& storedName, int preselected)>& ask,
                   const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     int lastChoice = ocNone;
     TTargetFolders folders;
+    TUnpackAhead ahead(pbf, files);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const TEffectiveFile& file = files[i];
         if (starting)
             starting(i);
         TOverwriteAction action = TOverwriteAction::Write;
-        double existing = 0;
-        if (ExistingFileDate(RestoreTargetPath(targetFolder, file.Name, keepPaths), existing)) {
-            action = DecideOverwrite(lastChoice, existing, file.FileDate,
+        const TTargetFile target(targetFolder, file.Name, keepPaths, folders);
+        if (target.Existing()) {
+            action = DecideOverwrite(lastChoice, FileTimeToDayCount(target.Existing()->st_mtime), file.FileDate,
                                      [&](int preselected) { return ask(file.Name, preselected); });
             if (action == TOverwriteAction::Stop)
                 return false;
         }
-        if (action == TOverwriteAction::Write)
-            pbf.ExtractFile(targetFolder, file, keepPaths, &progress, &folders);
+        if (action == TOverwriteAction::Write) {
+            const std::optional<std::string> content = ahead.Take([&progress] { progress.Poll(); });
+            pbf.ExtractFileTo(target, file, &progress, content ? &*content : nullptr);
+        } else {
+            ahead.Skip();
+        }
         progress.ProgressStep(1);
         progress.SetText(file.Name);
         if (done)

@@ -44,7 +44,4 @@ bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std
 bool RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
                          TProgress& progress, const TRestoreRunHooks& hooks);
 
-// The native path a stored file is restored to.
-std::string RestoreTargetPath(const std::string& targetFolder, const std::string& storedName, bool keepPaths);
-
 } // namespace vk

@@ -3,7 +3,8 @@
 // An in-memory file system for crash and fault tests of the archive. It counts every call, can
 // kill the "process" after call k, fail call k (once or from then on) with the error a real disk
 // gives, and simulate a power cut: what was not synced is kept, lost or torn sector by sector,
-// and folder changes not yet synced survive only up to some point.
+// and folder changes not yet synced survive only up to some point. Counting needs one thread:
+// it serves the writing operations, not restore runs (which read on several).
 
 #include "archive/archive_io.h"
 

@@ -1,9 +1,14 @@
+#include "archive/restore_file.h"
 #include "archive/restore_run.h"
 #include "archive_util.h"
 #include "support/daycount.h"
 #include "support/errors.h"
+#include "support/lebytes.h"
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -203,13 +208,108 @@ TEST_F(RestoreRun, ErrorEndsTheRunAtThatFile) {
     EXPECT_TRUE(Ticked("src/a.pas"));
 }
 
+// A run reads small files ahead on other threads and streams large ones itself. What it writes,
+// and where a damaged file ends it, must be as if each file were read when its turn came.
+class RestoreAhead : public ArchiveTest {
+protected:
+    void SetUp() override {
+        Create();
+        std::mt19937 random(7);
+        std::string noise(3000, '\0'), bigNoise(3 << 20, '\0');
+        for (char& c : noise)
+            c = static_cast<char>(random());
+        for (char& c : bigNoise)
+            c = static_cast<char>(random());
+        contents = {{"a.txt", "small a"},
+                    {"noise.bin", noise},
+                    {"big.bin", bigNoise},
+                    {"empty", ""},
+                    {"zeros", std::string(3 << 20, '\0')},
+                    {"z.txt", "small z"}};
+        for (const auto& [name, data] : contents)
+            Put(name, data);
+        ASSERT_EQ(Backup(), kBackupWritten);
+        Reopen();
+        pbf->BuildEffectiveList(0, true);
+        files = pbf->EffectiveFiles();
+        target = FDir / "out/";
+    }
+
+    const TEffectiveFile& File(const std::string& name) const {
+        return *std::find_if(files.begin(), files.end(), [&](const TEffectiveFile& f) { return f.Name == name; });
+    }
+    std::size_t Turn(const std::string& name) const { return static_cast<std::size_t>(&File(name) - files.data()); }
+
+    // Changes archive bytes behind the open object's back, as a damaged disk would.
+    void Patch(std::int64_t offset, const std::string& bytes) const {
+        std::fstream f(ArchivePath(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(offset);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // The packed data starts with its 4-byte length, then the zlib header.
+    void BreakZlibHeader(const std::string& name) const {
+        Patch(pbf->DataSpan(File(name)).At + 4, std::string(2, '\0'));
+    }
+
+    bool Run(TOverwriteAnswer answer = {}) {
+        TProgress progress;
+        return RestoreFiles(
+            *pbf, files, target, true, progress, [answer](const std::string&, int) { return answer; }, nullptr,
+            nullptr);
+    }
+    bool Restored(const std::string& name) const { return std::filesystem::exists(target + name); }
+
+    std::map<std::string, std::string> contents;
+    std::vector<TEffectiveFile> files;
+    std::string target;
+};
+
+TEST_F(RestoreAhead, SmallAndLargeFilesAreWrittenWhole) {
+    ASSERT_TRUE(Run());
+    for (const auto& [name, data] : contents)
+        EXPECT_EQ(ReadFile(target + name), data) << name;
+}
+
+TEST_F(RestoreAhead, DamagedFileEndsTheRunAtItsTurn) {
+    BreakZlibHeader("noise.bin");
+    EXPECT_THROW(Run(), Error);
+    for (const TEffectiveFile& file : files)
+        EXPECT_EQ(Restored(file.Name), Turn(file.Name) < Turn("noise.bin")) << file.Name;
+}
+
+TEST_F(RestoreAhead, DamagedFileThatIsLeftIsNotRead) {
+    FDir.Write("out/noise.bin", "kept");
+    BreakZlibHeader("noise.bin");
+    ASSERT_TRUE(Run({ocSkip, true}));
+    EXPECT_EQ(ReadFile(target + "noise.bin"), "kept");
+    EXPECT_EQ(ReadFile(target + "z.txt"), "small z");
+}
+
+// A record that claims fewer bytes than its data unpacks to: the data is what gets written,
+// without holding it all in memory.
+TEST_F(RestoreAhead, RecordSmallerThanItsDataIsStreamedWhole) {
+    std::string size(4, '\0');
+    StoreLe32(size.data(), 10);
+    Patch(pbf->DataSpan(File("zeros")).At - static_cast<std::int64_t>(kFileEntrySize) + 12, size);
+    Reopen();
+    pbf->BuildEffectiveList(0, true);
+    files = pbf->EffectiveFiles();
+    ASSERT_EQ(File("zeros").Size, 10);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(target + "zeros"), contents["zeros"]);
+}
+
 TEST(RestoreTarget, FolderAndPath) {
     EXPECT_EQ(RestoreTargetFolder(""), "/");
     EXPECT_EQ(RestoreTargetFolder("/tmp/x"), "/tmp/x/");
     EXPECT_EQ(RestoreTargetFolder("/tmp/x/"), "/tmp/x/");
-    EXPECT_EQ(RestoreTargetPath("/t/", "src\\sub\\a.pas", true), "/t/src/sub/a.pas");
-    EXPECT_EQ(RestoreTargetPath("/t/", "src\\sub\\a.pas", false), "/t/a.pas");
-    EXPECT_THROW(RestoreTargetPath("/t/", "..\\a", true), Error);
+    TempDir dir;
+    const std::string root = dir / "t/";
+    TTargetFolders folders;
+    EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", true, folders).Path(), root + "src/sub/a.pas");
+    EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", false, folders).Path(), root + "a.pas");
+    EXPECT_THROW(TTargetFile(root, "..\\a", true, folders), Error);
 }
 
 } // namespace
