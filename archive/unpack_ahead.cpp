@@ -9,19 +9,20 @@ constexpr std::int64_t kAheadFileLimit = 2 << 20;
 constexpr std::size_t kAheadFiles = 64;
 constexpr std::int64_t kAheadBytes = 24 << 20;
 
-// A record's size field and its packed data can disagree in a damaged archive: stop holding
-// the content in memory past the limit and let the writer stream it instead.
-struct TBeyondLimit {};
+// A record's size and its packed data can disagree in a damaged archive: stop holding the
+// content in memory past the record's size and let the writer stream it instead.
+struct TBeyondSize {};
 
-std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span) {
+std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size) {
     std::string content;
+    content.reserve(static_cast<std::size_t>(size));
     try {
-        pbf.ReadSpanTo(span, [&content](const char* data, std::size_t size) {
-            if (static_cast<std::int64_t>(content.size() + size) > kAheadFileLimit)
-                throw TBeyondLimit{};
-            content.append(data, size);
+        pbf.ReadSpanTo(span, [&content, size](const char* data, std::size_t length) {
+            if (static_cast<std::int64_t>(content.size() + length) > size)
+                throw TBeyondSize{};
+            content.append(data, length);
         });
-    } catch (const TBeyondLimit&) {
+    } catch (const TBeyondSize&) {
         return std::nullopt;
     }
     return content;
@@ -49,7 +50,8 @@ void TUnpackAhead::Fill() {
         FWindowBytes += file.Size;
         try {
             // Locating the data reads shared state of the archive object: done here, not on a worker.
-            FWindow.push_back(FPool.Submit([this, span = FPBF.DataSpan(file)] { return Unpack(FPBF, span); }));
+            FWindow.push_back(FPool.Submit(
+                [this, span = FPBF.DataSpan(file), size = file.Size] { return Unpack(FPBF, span, size); }));
         } catch (...) {
             std::promise<std::optional<std::string>> failed;
             failed.set_exception(std::current_exception());
