@@ -128,15 +128,7 @@ std::vector<TEffectiveFile> TPBF::ResolveReferences(const std::vector<TFileRefer
 }
 
 TEffectiveFile TPBF::ResolveReference(const TFileReference& reference) const {
-    const TPoint& point = StoredPoint(reference.PointIndex, reference.FileIndex);
-    std::uint8_t bytes[kFileEntrySize];
-    ReadExact(bytes, kFileEntrySize, RecordOffset(reference.PointIndex, reference.FileIndex));
-    TEffectiveFile file;
-    static_cast<TFileEntry&>(file) = DecodeFileEntry(bytes);
-    file.Name = point.FileList[reference.FileIndex];
-    file.PointIndex = reference.PointIndex;
-    file.FileIndex = reference.FileIndex;
-    return file;
+    return ResolveReferences({reference}).front();
 }
 
 TDataSpan TPBF::DataSpan(const TEffectiveFile& file) const {
