@@ -5,24 +5,4 @@
 #   bench/restore_tree.sh [BUILD_DIR] [--files N] [--runs R]
 #
 # The archive (two backups of a generated project) is made once under bench/corpus/.
-set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-build=$here/../build
-case ${1:-} in
---*) ;;
-"") ;;
-*) build=$1; shift ;;
-esac
-bench=$build/bench/restore_tree/vorkeep_restore_tree_bench
-[ -x "$bench" ] || { echo "build the target vorkeep_restore_tree_bench in $build first" >&2; exit 1; }
-mkdir -p "$here/corpus"
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    XDG_RUNTIME_DIR=$(mktemp -d)
-    chmod 700 "$XDG_RUNTIME_DIR"
-    export XDG_RUNTIME_DIR
-fi
-if command -v xvfb-run >/dev/null 2>&1; then
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$bench" "$here/corpus" "$@"
-else
-    QT_QPA_PLATFORM=offscreen "$bench" "$here/corpus" "$@"
-fi
+exec "$(dirname "$0")/window_bench.sh" restore_tree vorkeep_restore_tree_bench "$@"
