@@ -6,6 +6,7 @@
 #include "support/kfiles.h"
 #include "support/lebytes.h"
 #include "support/masks.h"
+#include "support/parallel_deflate.h"
 #include "support/workpool.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ constexpr std::size_t kCheckBatch = 32;
 constexpr std::size_t kChecksInFlight = 8;
 constexpr std::size_t kFoldersInFlight = 64;
 constexpr std::size_t kStreamPiece = 1 << 20;
+constexpr std::size_t kStreamPiecesInFlight = 8;
 constexpr std::size_t kWriteBuffer = 1 << 20;
 
 std::string LowerAscii(std::string s) {
@@ -365,30 +367,31 @@ private:
             return false;
         const bool pack =
             FPBF.FCompression != kCompressionNone && file.Size >= static_cast<std::int64_t>(kMinPackedLength);
-        Deflater deflater;
+        ParallelDeflater deflater(FPool, kStreamPiecesInFlight);
         const ByteSink sink = [this](const char* data, std::size_t size) { Write(data, size); };
+        const auto poll = [this] { FProgress->Poll(); };
         if (pack) {
             char length[4];
             StoreLe32(length, static_cast<std::uint32_t>(file.Size));
             Write(length, 4);
         }
         Md5 md5;
-        std::vector<char> piece(kStreamPiece);
         for (std::int64_t done = 0; done < file.Size;) {
             const auto want = static_cast<std::size_t>(std::min<std::int64_t>(file.Size - done, kStreamPiece));
+            std::string piece(want, '\0');
             if (PreadFully(fd.get(), piece.data(), want, done) != static_cast<ssize_t>(want))
                 return false;
             if (FHash)
                 md5.Update(piece.data(), want);
             if (pack)
-                deflater.Feed(piece.data(), want, sink);
+                deflater.Feed(std::move(piece), sink, poll);
             else
                 Write(piece.data(), want);
             done += static_cast<std::int64_t>(want);
-            FProgress->Poll();
+            poll();
         }
         if (pack)
-            deflater.Finish(sink);
+            deflater.Finish(sink, poll);
         digest = md5.Finish();
         return true;
     }
