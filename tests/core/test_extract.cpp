@@ -3,7 +3,6 @@
 #include "support/errors.h"
 
 #include <map>
-#include <random>
 #include <sys/stat.h>
 
 namespace vk {
@@ -167,14 +166,6 @@ TEST_F(Extract, EffectiveListIsBuiltOnceAndRebuiltForAnotherPoint) {
     pbf->BuildEffectiveList(0, true);
     EXPECT_EQ(pbf->FLoadedPoint, 0);
     EXPECT_EQ(pbf->EffectiveCount(), 1);
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
 }
 
 // Records are read in runs when they lie close together; small and large files side by side,

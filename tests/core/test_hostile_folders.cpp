@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <functional>
-#include <random>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -206,11 +205,7 @@ TEST_F(HostileFolder, BackupThatWouldPass2GBIsRefusedAndChangesNothing) {
         WriteNearlyFullArchive(ArchivePath(), compression, Project());
         Reopen();
         ASSERT_EQ(pbf->DataSize(), kMaxArchiveSize - 100);
-        std::mt19937 random(7);
-        std::string noise;
-        for (int i = 0; i < 5000; ++i)
-            noise += static_cast<char>(random());
-        Put("new.bin", noise);
+        Put("new.bin", RandomBytes(5000, 7));
         try {
             Backup();
             FAIL() << "the backup went through";

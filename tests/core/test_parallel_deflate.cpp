@@ -1,20 +1,12 @@
 #include "support/lebytes.h"
 #include "support/parallel_deflate.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
-#include <random>
 #include <zlib.h>
 
 namespace vk {
 namespace {
-
-std::string Random(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random());
-    return s;
-}
 
 std::string Text(std::size_t size) {
     std::string s;
@@ -57,7 +49,7 @@ TEST(ParallelDeflate, PiecesMakeOneZlibStreamAtLevelNine) {
         {"exactly one piece", Text(65536), 65536},
         {"one piece and a byte", Text(65537), 65536},
         {"pieces shorter than the window", Text(100000), 1000},
-        {"pieces of noise", Random(300000, 1), 70000},
+        {"pieces of noise", RandomBytes(300000, 1), 70000},
         {"text in many pieces", Text(1 << 20), 100000},
     };
     for (const Case& c : cases) {
@@ -73,7 +65,7 @@ TEST(ParallelDeflate, PiecesMakeOneZlibStreamAtLevelNine) {
 
 // Each piece is primed with the 32 KiB before it, so repeats across pieces still pack small.
 TEST(ParallelDeflate, RepeatsAcrossPiecesAreFound) {
-    const std::string block = Random(20000, 2);
+    const std::string block = RandomBytes(20000, 2);
     std::string input;
     for (int i = 0; i < 50; ++i)
         input += block;

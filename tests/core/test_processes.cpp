@@ -6,7 +6,6 @@
 #include "support/errors.h"
 
 #include <csignal>
-#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,10 +30,7 @@ TEST_F(Processes, FullDiskDuringBackupLeavesTheOldArchive) {
     Create();
     Put("a.txt", "alpha");
     ASSERT_EQ(Backup("first"), kBackupWritten);
-    std::mt19937 random(1);
-    std::string noise(1 << 20, '\0');
-    for (char& c : noise)
-        c = static_cast<char>(random());
+    const std::string noise = RandomBytes(1 << 20, 1);
     Put("big.bin", noise);
     const std::string before = ReadFile(ArchivePath());
     pbf.reset();

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -214,12 +213,7 @@ class RestoreAhead : public ArchiveTest {
 protected:
     void SetUp() override {
         Create();
-        std::mt19937 random(7);
-        std::string noise(3000, '\0'), bigNoise(3 << 20, '\0');
-        for (char& c : noise)
-            c = static_cast<char>(random());
-        for (char& c : bigNoise)
-            c = static_cast<char>(random());
+        const std::string noise = RandomBytes(3000, 7), bigNoise = RandomBytes(3 << 20, 8);
         contents = {{"a.txt", "small a"},
                     {"noise.bin", noise},
                     {"big.bin", bigNoise},
