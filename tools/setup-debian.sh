@@ -7,6 +7,11 @@ packages=(
     libgtest-dev googletest                                # tests
     xvfb xauth x11-utils xdotool imagemagick               # screenshots under a virtual display
     clang libclang-rt-14-dev                               # fuzzing
+    libfuse3-dev fuse3                                     # browsing restore points as folders
+    libdeflate-dev                                         # fast whole-buffer inflate and deflate
+    desktop-file-utils appstream xdg-utils shared-mime-info systemd  # what the desktop sees
+    dpkg-dev fakeroot lintian file                         # the .deb package
+    poppler-utils unrtf chromium                           # reading back exports
     hyperfine pigz time                                    # benchmarks
 )
 missing=()
