@@ -8,6 +8,7 @@
 #include "support/strep.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -92,6 +93,9 @@ void TPBF::CreateNew(const std::string& projectName, const std::string& descript
     std::string bytes(reinterpret_cast<const char*>(header), kArchiveHeaderSize);
     bytes += PropertiesAndToDo();
 
+    // Replacing a file takes it as a writer would, so an archive in use is never replaced; the
+    // lock is held until the new file has taken the name.
+    const std::unique_ptr<TFileHandle> replaced = LockReplacedFile();
     // A new file replaces an old one only once it is complete on disk.
     const std::string temp = FFileName + ".new";
     int error = 0;
@@ -123,6 +127,19 @@ void TPBF::CreateNew(const std::string& projectName, const std::string& descript
         FFileSystem.SyncFolder(folder);
     } catch (const Error&) {
     }
+}
+
+std::unique_ptr<TFileHandle> TPBF::LockReplacedFile() {
+    int error = 0;
+    auto old = FFileSystem.Open(FFileName, TOpenMode::ReadWrite, &error);
+    if (!old) {
+        if (error == ENOENT)
+            return nullptr;
+        throw Error("Cannot replace \"" + FFileName + "\": " + std::strerror(error));
+    }
+    if (!old->TryLockExclusive())
+        throw Error(kFailedToOpenFile);
+    return old;
 }
 
 std::uint8_t TPBF::Open(bool readOnly) {

@@ -66,6 +66,8 @@ inline constexpr std::uint8_t kOpenMissing = 1;
 inline constexpr std::uint8_t kOpenNotArchive = 2;
 inline constexpr std::uint8_t kOpenNoFolder = 4;
 inline constexpr std::uint8_t kOpenFailed = 7;
+// The text for kOpenFailed, also thrown by CreateNew for an archive a writer holds.
+inline constexpr const char* kFailedToOpenFile = "Failed to open file!";
 // Backup results.
 inline constexpr std::uint8_t kBackupWritten = 0;
 inline constexpr std::uint8_t kBackupNothingNew = 3;
@@ -79,7 +81,8 @@ public:
     TPBF(const TPBF&) = delete;
     TPBF& operator=(const TPBF&) = delete;
 
-    // Life cycle and properties.
+    // Life cycle and properties. CreateNew replaces an existing file only when it could open it
+    // as a writer; an archive another writer holds fails with kFailedToOpenFile.
     void CreateNew(const std::string& projectName, const std::string& description, const std::string& projectFolder,
                    const std::string& excludeMasks, const std::string& excludeFolders, bool compareByHash,
                    std::uint8_t compression);
@@ -161,6 +164,8 @@ public:
 
 private:
     friend class TBackupRun;
+
+    std::unique_ptr<TFileHandle> LockReplacedFile();
 
     // Reading.
     void ReadHeader();

@@ -4,6 +4,7 @@
 #include "support/lebytes.h"
 #include "test_util.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace vk {
@@ -52,6 +53,42 @@ TEST(CreateNew, ReplacesAnExistingFileAndRejectsOverlongNames) {
     EXPECT_EQ(ReadFile(path).substr(0, 3), "PBF");
     EXPECT_THROW(TPBF(dir / "y.pbf").CreateNew(std::string(256, 'n'), "", "/p/", "", "", true, 1), Error);
     EXPECT_THROW(TPBF(dir / "y.pbf").CreateNew("n", "", "/p/", "", "", true, 2), Error);
+}
+
+TEST(CreateNew, NeverReplacesAnArchiveAWriterHolds) {
+    TempDir dir;
+    const std::string path = dir / "held.pbf";
+    TPBF(path).CreateNew("Held", "", dir.Path(), "", "", true, kCompressionZlib);
+    const std::string before = ReadFile(path);
+    TPBF writer(path);
+    ASSERT_EQ(writer.Open(), kOpenOk);
+    try {
+        TPBF(path).CreateNew("Other", "", dir.Path(), "", "", true, kCompressionZlib);
+        ADD_FAILURE() << "an archive a writer holds was replaced";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), kFailedToOpenFile);
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+
+    TPBF reader(path);
+    ASSERT_EQ(reader.Open(true), kOpenOk);
+    writer.Close();
+    TPBF(path).CreateNew("Other", "", dir.Path(), "", "", true, kCompressionZlib);
+    ASSERT_EQ(writer.Open(), kOpenOk) << "readers do not hold it";
+    EXPECT_EQ(writer.FProjectName, "Other");
+}
+
+TEST(CreateNew, NamesWhatIsInTheWayOfAReplacement) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.pbf");
+    try {
+        TPBF(dir / "folder.pbf").CreateNew("N", "", dir.Path(), "", "", true, kCompressionZlib);
+        ADD_FAILURE() << "a folder was taken for an archive";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot replace \"" + dir / "folder.pbf" + "\": Is a directory");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.pbf"));
 }
 
 class WriteTest : public ::testing::Test {
