@@ -145,6 +145,8 @@ std::uint8_t FileAttributes(const std::string& name, unsigned mode) {
     int attributes = faArchive;
     if ((mode & S_IWUSR) == 0)
         attributes |= faReadOnly;
+    if ((mode & S_IXUSR) != 0)
+        attributes |= faExecutable;
     if (!name.empty() && name[0] == '.')
         attributes |= faHidden;
     return static_cast<std::uint8_t>(attributes);

@@ -48,6 +48,7 @@ inline constexpr std::int32_t faReadOnly = 0x01;
 inline constexpr std::int32_t faHidden = 0x02;
 inline constexpr std::int32_t faSystem = 0x04;
 inline constexpr std::int32_t faArchive = 0x20;
+inline constexpr std::int32_t faExecutable = 0x40; // the owner may execute it; never set by Windows
 inline constexpr std::int32_t faNormal = 0x80;
 
 // The archive header.

@@ -34,6 +34,17 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// The permission bits a restored file gets from `base` (the replaced file's, or the default
+// of a new one) and its stored attributes.
+mode_t RestoredMode(mode_t base, std::int32_t attributes) {
+    mode_t mode = base;
+    if (attributes & faReadOnly)
+        mode &= ~static_cast<mode_t>(0222);
+    if (attributes & faExecutable)
+        mode |= (mode & 0444) >> 2;
+    return mode;
+}
+
 void MakeFolders(const std::string& path) {
     std::string partial;
     for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -121,13 +132,13 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
     if (existing && S_ISDIR(existing->st_mode))
         Fail(shownPath, EISDIR);
 
-    mode_t mode = 0666 & ~CurrentUmask();
-    if (existing && S_ISREG(existing->st_mode))
-        mode |= existing->st_mode & 0111;
-    if (attributes & faReadOnly)
-        mode &= ~static_cast<mode_t>(0222);
+    const bool replacing = existing && S_ISREG(existing->st_mode);
+    const mode_t mode = RestoredMode(replacing ? existing->st_mode & 0777 : 0666 & ~CurrentUmask(), attributes);
     // Created with its final mode, unless the umask would take bits from it.
     const bool chmod = (mode & CurrentUmask()) != 0;
+    // Only root can give a file away; for anyone else the replacement is theirs.
+    const bool chown =
+        replacing && ::geteuid() == 0 && (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid());
 
     std::string temp;
     UniqueFd fd;
@@ -147,7 +158,9 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
         });
         const std::time_t mtime = DayCountToFileTime(fileDate);
         timespec times[2] = {{mtime, 0}, {mtime, 0}};
-        if ((mtime != -1 && ::futimens(fd.get(), times) != 0) || (chmod && ::fchmod(fd.get(), mode) != 0))
+        if ((mtime != -1 && ::futimens(fd.get(), times) != 0) ||
+            (chown && ::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) ||
+            ((chmod || chown) && ::fchmod(fd.get(), mode) != 0))
             Fail(shownPath, errno);
         // Replacing a file: the new content must be on the disk before the name moves to it, or
         // a crash could leave neither version.

@@ -36,9 +36,10 @@ std::optional<struct stat> StatInFolder(int folderFd, const std::string& name);
 
 // Writes a file named `name` in the open folder: the content goes to a temporary file that then
 // replaces the target, so a failed write leaves an existing file as it was. Sets the
-// last-write time and, for the read-only attribute, clears the write bits; an existing file's
-// execute bits are kept. `existing` is what StatInFolder gave; `shownPath` names the file in
-// error messages.
+// last-write time; a replaced file's permission bits (and, for root, its owner and group) are
+// kept, a new file gets the default mode. The read-only attribute clears the write bits, the
+// executable one adds execute wherever read is granted. `existing` is what StatInFolder gave;
+// `shownPath` names the file in error messages.
 void WriteFileInFolder(int folderFd, const std::string& name, const std::string& shownPath,
                        const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes,
                        const std::optional<struct stat>& existing);

@@ -221,6 +221,28 @@ TEST_F(BackupTest, AttributesAndDatesComeFromTheFile) {
     EXPECT_EQ(f.FileDate, FileTimeToDayCount(1600000000));
 }
 
+// Read from the archive's bytes by the layout alone: the first file entry of the first block
+// follows the 32-byte point header, the description, the name list and the data sizes.
+TEST_F(BackupTest, OwnersExecutePermissionIsAttribute0x40OfTheFileEntry) {
+    for (const mode_t mode : {0755, 0700, 0644, 0654, 0555}) {
+        SCOPED_TRACE(mode);
+        Create(true, kCompressionNone);
+        ::chmod(Put("tool", "#!/bin/sh\n").c_str(), mode);
+        ASSERT_EQ(Backup(), kBackupWritten);
+        pbf.reset();
+        const std::string bytes = ReadFile(ArchivePath());
+        ASSERT_GT(bytes.size(), 96u);
+        const std::size_t block = 32;
+        const std::size_t descriptionLength = LoadLe16(bytes.data() + block + 26);
+        const std::size_t listLength = LoadLe32(bytes.data() + block + 28);
+        ASSERT_EQ(bytes.substr(block + 32 + descriptionLength, listLength), "tool\r\n");
+        const std::size_t entry = block + 32 + descriptionLength + listLength + 4;
+        const std::uint32_t expected = 0x20 | ((mode & 0100) ? 0x40 : 0) | ((mode & 0200) ? 0 : 0x01);
+        EXPECT_EQ(LoadLe32(bytes.data() + entry + 8), expected);
+        std::filesystem::remove(ArchivePath());
+    }
+}
+
 TEST_F(BackupTest, LargeFilesAreStreamedAndReadBackExactly) {
     for (std::uint8_t compression : {kCompressionZlib, kCompressionNone}) {
         SCOPED_TRACE(static_cast<int>(compression));

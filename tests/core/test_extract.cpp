@@ -1,9 +1,11 @@
 #include "archive_util.h"
 #include "support/daycount.h"
 #include "support/errors.h"
+#include "support/kfiles.h"
 
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vk {
 namespace {
@@ -52,6 +54,108 @@ TEST_F(Extract, ReplacesReadOnlyFileAndKeepsItReadOnlyAndExecutable) {
     EXPECT_EQ(Mode(out + "tool.sh") & 0222, 0u) << "stored read-only";
     EXPECT_EQ(Mode(out + "tool.sh") & 0100, 0100u) << "execute bit of the replaced file kept";
     EXPECT_EQ(MTime(out + "tool.sh"), 1650000000);
+}
+
+// Sets the umask for one test, so that default modes are known.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : FOld(::umask(mask)) {}
+    ~UmaskScope() { ::umask(FOld); }
+
+private:
+    mode_t FOld;
+};
+
+// The mode a restored file gets: a replaced file keeps its permission bits, a new one gets the
+// default; read-only takes write away, executable adds execute wherever read is granted.
+TEST_F(Extract, RestoredModeKeepsTheReplacedFilesBits) {
+    const UmaskScope umask(022);
+    struct Case {
+        int Existing; // -1: no file there
+        std::int32_t Attributes;
+        mode_t Expected;
+    };
+    const Case cases[] = {
+        {0600, faArchive, 0600},
+        {0640, faArchive, 0640},
+        {0750, faArchive, 0750},
+        {0604, faArchive, 0604},
+        {0644, faArchive | faReadOnly, 0444},
+        {0600, faArchive | faExecutable, 0700},
+        {0640, faArchive | faExecutable, 0750},
+        {0604, faArchive | faExecutable, 0705},
+        {0600, faArchive | faReadOnly | faExecutable, 0500},
+        {-1, faArchive, 0644},
+        {-1, faArchive | faExecutable, 0755},
+        {-1, faArchive | faReadOnly | faExecutable, 0555},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = FDir / ("f" + std::to_string(n++));
+        if (c.Existing >= 0) {
+            FDir.Write(FileNamePart(path), "old");
+            ::chmod(path.c_str(), static_cast<mode_t>(c.Existing));
+        }
+        SaveDataToFile(path, "new", FileTimeToDayCount(1650000000), c.Attributes);
+        EXPECT_EQ(ReadFile(path), "new");
+        EXPECT_EQ(Mode(path), c.Expected) << std::oct << "existing " << c.Existing << ", attributes " << c.Attributes;
+    }
+}
+
+TEST_F(Extract, OverwriteDoesNotWidenAccess) {
+    const UmaskScope umask(022);
+    Create();
+    Put("secret.txt", "new secret");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    const std::string out = FDir / "out/";
+    FDir.Write("out/secret.txt", "old secret");
+    ::chmod((out + "secret.txt").c_str(), 0600);
+    pbf->BuildEffectiveList(0, true);
+    pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true);
+    EXPECT_EQ(ReadFile(out + "secret.txt"), "new secret");
+    EXPECT_EQ(Mode(out + "secret.txt"), 0600u);
+}
+
+TEST_F(Extract, RootKeepsTheReplacedFilesOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file away";
+    const std::string path = FDir.Write("owned.txt", "old");
+    ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
+    ::chmod(path.c_str(), 0640);
+    SaveDataToFile(path, "new", FileTimeToDayCount(1650000000), faArchive);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string fresh = FDir / "fresh.txt";
+    SaveDataToFile(fresh, "new", FileTimeToDayCount(1650000000), faArchive);
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "a new file is the restorer's";
+}
+
+// The owner's execute permission goes into the archive and comes back wherever read is granted.
+TEST_F(Extract, ExecutablesComeBackExecutable) {
+    const UmaskScope umask(022);
+    Create();
+    struct Case {
+        const char* Name;
+        mode_t Source;
+        mode_t Restored;
+    };
+    const Case cases[] = {
+        {"configure", 0755, 0755},      {"owner-only", 0700, 0755}, {"group-only", 0654, 0644},
+        {"read-only-tool", 0555, 0555}, {"plain.txt", 0644, 0644},
+    };
+    for (const Case& c : cases)
+        ::chmod(Put(c.Name, c.Name).c_str(), c.Source);
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(0, true);
+    const std::string out = FDir / "out/";
+    for (const TEffectiveFile& f : pbf->EffectiveFiles())
+        pbf->ExtractFile(out, f, true);
+    for (const Case& c : cases)
+        EXPECT_EQ(Mode(out + c.Name), c.Restored) << c.Name;
 }
 
 TEST_F(Extract, EmptyFileAndLargeFile) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace vk {
 namespace {
@@ -87,6 +88,22 @@ TEST_F(FixtureTest, FindStoredFileSearchesOnlyTheRestorePointsOwnFiles) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(pbf->ReadFileData(*a), "hello world");
     EXPECT_EQ(pbf->FindStoredFile(0, "A.TXT"), nullptr) << "names compare with case";
+}
+
+TEST_F(FixtureTest, AttributeExecutableComesBackAsExecuteWhereReadIsGranted) {
+    const mode_t old = ::umask(022);
+    auto pbf = OpenFixture("Executable1Point.pbf");
+    pbf->BuildEffectiveList(0, true);
+    const std::string out = FDir / "out/";
+    for (const TEffectiveFile& f : pbf->EffectiveFiles())
+        pbf->ExtractFile(out, f, true);
+    ::umask(old);
+    const std::pair<const char*, mode_t> expected[] = {{"build.sh", 0755}, {"tool", 0555}, {"notes.txt", 0644}};
+    for (const auto& [name, mode] : expected) {
+        struct stat st {};
+        ASSERT_EQ(::stat((out + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    }
 }
 
 TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {

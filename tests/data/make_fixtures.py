@@ -89,3 +89,12 @@ z0 = block(1, D0, (2, 5, 1, 300), b'zlib point', [
 open('Zlib1PointNoToDo.pbf', 'wb').write(
     archive(0, 1, b'Packed', b'A description long enough to be packed', b'/nonexistent/packed/', [], [], [z0], [],
             with_todo=False))
+
+# Attribute 0x40 (the owner may execute the file) beside read-only and plain files.
+x0 = block(0, D0, (1, 0, 0, 1), b'', [
+    (b'build.sh', F0, 0x60, b'#!/bin/sh\n', md5(b'#!/bin/sh\n')),
+    (b'tool', F0, 0x61, b'tool', md5(b'tool')),
+    (b'notes.txt', F0, 0x20, b'notes', md5(b'notes')),
+], [])
+open('Executable1Point.pbf', 'wb').write(
+    archive(1, 0, b'Exec', b'', b'/nonexistent/exec/', [], [], [x0], []))
