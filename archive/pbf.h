@@ -155,6 +155,9 @@ public:
     TStringList FExcludeMasks;
     TStringList FExcludeFolders;
     TStringList FUnreadableFiles;
+    // The same files as the file system names them: relative to the project folder, with '/'
+    // (a name the format cannot hold may contain a backslash).
+    TStringList FUnreadablePaths;
     TStringList FStoredFiles;
     std::vector<TToDoItem> FToDoItems;
     std::uint8_t FCompression = kCompressionZlib;

@@ -89,6 +89,7 @@ public:
         FPBF.FFilesToBackup.clear();
         FPBF.FReferences.clear();
         FPBF.FUnreadableFiles.clear();
+        FPBF.FUnreadablePaths.clear();
         FPBF.FStoredFiles.clear();
         const int found = ScanFolder();
         if (FPBF.FFilesToBackup.empty() && found == FPBF.EffectiveCount())
@@ -173,6 +174,10 @@ private:
             return false;
         if (!entry.Storable || !facts.Readable) {
             FPBF.FUnreadableFiles.push_back(entry.Rel);
+            // A name that does not fit the format may hold a backslash: only the path tells.
+            FPBF.FUnreadablePaths.push_back(entry.Path.rfind(FPBF.FProjectFolder, 0) == 0
+                                                ? entry.Path.substr(FPBF.FProjectFolder.size())
+                                                : entry.Path);
             return false;
         }
         const TEffectiveFile* same = FHash ? FPBF.FindByDigest(entry.Rel, facts.Digest)
@@ -332,6 +337,11 @@ private:
         point.DataSizes[j] = static_cast<std::int32_t>(dataLength);
         const std::string& name = FPBF.FFilesToBackup[j].Name;
         (stored ? FPBF.FStoredFiles : FPBF.FUnreadableFiles).push_back(name);
+        if (!stored) {
+            std::string path = name;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            FPBF.FUnreadablePaths.push_back(std::move(path));
+        }
     }
 
     void StorePacked(TPoint& point, std::size_t j, const TPacked& packed) {

@@ -15,10 +15,8 @@ TArgs::TArgs(const std::vector<std::string>& words, const std::set<std::string>&
             optionsEnded = true;
             continue;
         }
-        if (word == "--help" || word == "-h") {
-            FHelp = true;
-            continue;
-        }
+        if (word == "--help" || word == "-h")
+            throw HelpRequest();
         std::string name = word;
         std::string value;
         const std::size_t eq = word.find('=');

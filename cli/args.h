@@ -14,15 +14,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The words after the command name: options ("--name VALUE", "--name=VALUE", flags) and
-// positional arguments. What a command accepts is declared up front, so an unknown option is
-// an error rather than a silent no-op.
+// --help or -h where an option may stand: the tool answers with the command's usage.
+class HelpRequest : public std::runtime_error {
+public:
+    HelpRequest() : std::runtime_error("help") {}
+};
+
+// The words after the command name, read as getopt-style tools do: options ("--name VALUE",
+// "--name=VALUE", flags) and positional arguments in any order; "--" ends the options, and a
+// value option takes the next word whatever it is. What a command accepts is declared up
+// front, so an unknown option is an error rather than a silent no-op. --help or -h in an
+// option's place throws HelpRequest.
 class TArgs {
 public:
     TArgs(const std::vector<std::string>& words, const std::set<std::string>& valueOptions,
           const std::set<std::string>& flags);
 
-    bool Help() const { return FHelp; }
     const std::vector<std::string>& Positional() const { return FPositional; }
     bool Flag(const std::string& name) const { return FFlags.count(name) > 0; }
     bool Has(const std::string& name) const { return FValues.count(name) > 0; }
@@ -34,7 +41,6 @@ public:
     void ExpectPositional(std::size_t min, std::size_t max) const;
 
 private:
-    bool FHelp = false;
     std::vector<std::string> FPositional;
     std::set<std::string> FFlags;
     std::map<std::string, std::vector<std::string>> FValues;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "archive/pbf.h"
+#include "support/errors.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +24,21 @@ TVersion ParseVersion(const std::string& text);
 // A relative name as typed (with '/' or '\') in the archive's form, and back for showing.
 std::string ToStoredName(const std::string& name);
 std::string ShownName(const std::string& stored);
+// A name as listings print it: as it is, or, when it holds a backslash, a double quote, a
+// control character or bytes that are not UTF-8, in double quotes with C escapes (as ls and git
+// do), so that every line of a listing is one name a script can trust. Messages quote `always`.
+std::string QuotedName(const std::string& name, bool always = false);
+// A stored name shown and quoted.
+std::string ListedName(const std::string& stored);
+
+// Why an archive cannot be used, when it is not there or not a file: "PATH" does not exist,
+// is a folder...; empty when it is a file.
+std::string ArchiveFileProblem(const std::string& path);
+
+// An error met reading a stored file's data, as the error that names the file and why.
+Error StoredFileError(const TEffectiveFile& file, const Error& cause);
+// Runs `read` (the reading of `file`'s data), throwing its errors as StoredFileError.
+void ReadingStoredFile(const TEffectiveFile& file, const std::function<void()>& read);
 
 // A folder given on the command line as an absolute path with a trailing '/'.
 std::string AbsoluteFolder(const std::string& path);

@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "support/errors.h"
+#include "support/memo_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,13 +13,13 @@ namespace {
 // The backup report: every unreadable and stored file sorted by name, then the summary.
 void PrintReport(const TPBF& pbf) {
     std::vector<std::pair<std::string, const char*>> rows;
-    for (const std::string& name : pbf.FUnreadableFiles)
-        rows.emplace_back(name, "error");
+    for (const std::string& path : pbf.FUnreadablePaths)
+        rows.emplace_back(path, "error");
     for (const std::string& name : pbf.FStoredFiles)
-        rows.emplace_back(name, "ok");
+        rows.emplace_back(ShownName(name), "ok");
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, status] : rows)
-        std::printf("%-5s  %s\n", status, ShownName(name).c_str());
+        std::printf("%-5s  %s\n", status, QuotedName(name).c_str());
     std::printf("%zu files successfully copied, %zu errors!\n", pbf.FStoredFiles.size(), pbf.FUnreadableFiles.size());
 }
 
@@ -30,13 +31,18 @@ int RunBackup(const std::vector<std::string>& words) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Write, true);
     const TVersion version = args.Has("--version") ? ParseVersion(args.Value("--version")) : ProposedVersion(*pbf);
     UseTerminalProgress(*pbf);
-    if (pbf->Backup(version, args.Value("--description"), false) == kBackupNothingNew) {
+    // Stored as the Backup dialog stores it, so the history page breaks its lines.
+    const std::string description = MemoTextToStored(args.Value("--description"));
+    if (pbf->Backup(version, description, false) == kBackupNothingNew) {
         std::printf("No new files.\n");
-        return 0;
+    } else {
+        PrintReport(*pbf);
+        std::printf("Restore point %d, version %s.\n", pbf->PointCount() - 1, VersionText(version).c_str());
     }
-    PrintReport(*pbf);
-    std::printf("Restore point %d, version %s.\n", pbf->PointCount() - 1, VersionText(version).c_str());
-    return 0;
+    std::fflush(stdout);
+    for (const std::string& path : pbf->FUnreadablePaths)
+        std::fprintf(stderr, "vorkeep-cli backup: cannot read %s\n", QuotedName(path, true).c_str());
+    return pbf->FUnreadablePaths.empty() ? kExitOk : kExitUnreadable;
 }
 
 } // namespace vk::cli

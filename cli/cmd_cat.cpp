@@ -3,6 +3,8 @@
 #include "support/errors.h"
 #include "support/fd.h"
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace vk::cli {
@@ -16,13 +18,15 @@ int RunCat(const std::vector<std::string>& words) {
     pbf->BuildEffectiveList(point, true);
     for (const TEffectiveFile& file : pbf->EffectiveFiles())
         if (file.Name == name) {
-            pbf->ReadFileDataTo(file, [](const char* data, std::size_t size) {
-                if (!WriteAll(STDOUT_FILENO, data, size))
-                    throw StreamWriteError();
+            ReadingStoredFile(file, [&] {
+                pbf->ReadFileDataTo(file, [](const char* data, std::size_t size) {
+                    if (!WriteAll(STDOUT_FILENO, data, size))
+                        throw Error(std::string("Cannot write to standard output: ") + std::strerror(errno));
+                });
             });
-            return 0;
+            return kExitOk;
         }
-    throw Error("\"" + args.Positional()[2] + "\" is not in restore point " + args.Positional()[1] + ".");
+    throw Error(QuotedName(args.Positional()[2], true) + " is not in restore point " + args.Positional()[1] + ".");
 }
 
 } // namespace vk::cli

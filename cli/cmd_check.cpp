@@ -1,6 +1,8 @@
 #include "archive/check.h"
+#include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/terminal_progress.h"
+#include "support/errors.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,6 +13,9 @@ namespace vk::cli {
 int RunCheck(const std::vector<std::string>& words) {
     const TArgs args(words, {}, {"--read-data"});
     args.ExpectPositional(1, 1);
+    // A missing archive is not a damaged one.
+    if (const std::string problem = ArchiveFileProblem(args.Positional()[0]); !problem.empty())
+        throw Error(problem);
     std::unique_ptr<TProgress> progress = std::make_unique<TProgress>();
     if (::isatty(STDERR_FILENO))
         progress = std::make_unique<TTerminalProgress>();
@@ -26,10 +31,10 @@ int RunCheck(const std::vector<std::string>& words) {
     }
     if (damage == 0) {
         std::printf("The archive is sound.\n");
-        return 0;
+        return kExitOk;
     }
     std::printf("The archive is damaged: %d problem%s found.\n", damage, damage == 1 ? "" : "s");
-    return 1;
+    return kExitFailure;
 }
 
 } // namespace vk::cli

@@ -16,20 +16,23 @@ namespace {
 // before it.
 std::string StoredVersion(const TPBF& pbf, const std::string& name, const std::string& pointText) {
     for (int point = ParsePointIndex(pointText, pbf); point >= 0; --point)
-        if (auto file = pbf.FindStoredFile(point, name))
-            return pbf.ReadFileData(*file);
-    throw Error("\"" + ShownName(name) + "\" is not stored in restore point " + pointText + " or before it.");
+        if (auto file = pbf.FindStoredFile(point, name)) {
+            std::string data;
+            ReadingStoredFile(*file, [&] { data = pbf.ReadFileData(*file); });
+            return data;
+        }
+    throw Error(QuotedName(ShownName(name), true) + " is not stored in restore point " + pointText + " or before it.");
 }
 
 std::string CurrentFile(const std::string& path) {
     UniqueFd fd(OpenForReading(path));
     if (!fd)
-        throw Error("Cannot read \"" + path + "\": " + std::strerror(errno));
+        throw Error("Cannot read " + QuotedName(path, true) + ": " + std::strerror(errno));
     std::string data;
     char buffer[65536];
     for (ssize_t n; (n = ReadSome(fd.get(), buffer, sizeof buffer)) != 0;) {
         if (n < 0)
-            throw Error("Cannot read \"" + path + "\": " + std::strerror(errno));
+            throw Error("Cannot read " + QuotedName(path, true) + ": " + std::strerror(errno));
         data.append(buffer, static_cast<std::size_t>(n));
     }
     return data;
@@ -58,7 +61,7 @@ int RunCompare(const std::vector<std::string>& words) {
         out += '\n';
     }
     if (!WriteAll(STDOUT_FILENO, out.data(), out.size()))
-        throw StreamWriteError();
+        throw Error(std::string("Cannot write to standard output: ") + std::strerror(errno));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "support/exclusions.h"
 #include "support/listtext.h"
 #include "support/masks.h"
+#include "support/memo_text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -49,23 +50,28 @@ int RunCreate(const std::vector<std::string>& words) {
     if (!std::filesystem::is_directory(folder))
         throw Error("The project folder \"" + folder + "\" does not exist.");
     TStringList masks = args.Values("--mask");
+    // Like a bad --exclude-folder, a bad mask is a mistake in the command line.
     for (const std::string& mask : masks) {
         if (!IsValidMaskText(mask))
-            throw Error(std::string(kInvalidFileMask) + ": \"" + mask + "\"");
-        ValidateMask(mask);
+            throw UsageError(std::string(kInvalidFileMask) + ": \"" + mask + "\"");
+        try {
+            ValidateMask(mask);
+        } catch (const Error& e) {
+            throw UsageError(e.what());
+        }
     }
     TStringList folders;
     for (const std::string& typed : args.Values("--exclude-folder"))
         folders.push_back(ExcludedFolderEntry(typed));
-    if (std::filesystem::exists(archive))
+    if (std::filesystem::exists(std::filesystem::symlink_status(archive)))
         throw Error("\"" + archive + "\" already exists; it is not replaced.");
 
-    TPBF(archive).CreateNew(args.Value("--name"), args.Value("--description"), folder, ListText(masks),
-                            ListText(folders), compare == "hash",
+    TPBF(archive).CreateNew(args.Value("--name"), MemoTextToStored(args.Value("--description")), folder,
+                            ListText(masks), ListText(folders), compare == "hash",
                             compression == "zlib" ? kCompressionZlib : kCompressionNone);
     std::printf("Created \"%s\" for project \"%s\" in %s\n", archive.c_str(), args.Value("--name").c_str(),
                 folder.c_str());
-    return 0;
+    return kExitOk;
 }
 
 } // namespace vk::cli

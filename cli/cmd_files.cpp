@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "support/daycount.h"
+#include "support/errors.h"
 
 #include <cstdio>
 
@@ -10,15 +11,15 @@ int RunFiles(const std::vector<std::string>& words) {
     const TArgs args(words, {}, {});
     args.ExpectPositional(1, 2);
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
-    if (pbf->PointCount() == 0)
-        return 0;
+    if (args.Positional().size() == 1 && pbf->PointCount() == 0)
+        throw Error("The archive has no restore points.");
     const int point =
         args.Positional().size() > 1 ? ParsePointIndex(args.Positional()[1], *pbf) : pbf->PointCount() - 1;
     pbf->BuildEffectiveList(point, true);
     for (const TEffectiveFile& file : pbf->EffectiveFiles())
-        std::printf("%s\t%d\t%s\t%d\n", ShownName(file.Name).c_str(), file.Size, FormatDayCount(file.FileDate).c_str(),
+        std::printf("%s\t%d\t%s\t%d\n", ListedName(file.Name).c_str(), file.Size, FormatDayCount(file.FileDate).c_str(),
                     file.PointIndex);
-    return 0;
+    return kExitOk;
 }
 
 } // namespace vk::cli

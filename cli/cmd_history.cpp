@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "support/daycount.h"
+#include "support/errors.h"
 
 #include <cstdio>
 
@@ -11,11 +12,16 @@ int RunHistory(const std::vector<std::string>& words) {
     args.ExpectPositional(2, 2);
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const std::string name = ToStoredName(args.Positional()[1]);
+    int found = 0;
     for (int point = 0; point < pbf->PointCount(); ++point)
-        if (auto file = pbf->FindStoredFile(point, name))
+        if (auto file = pbf->FindStoredFile(point, name)) {
             std::printf("%5d  %s  %10d  %s\n", point, FormatDayCount(file->FileDate).c_str(), file->Size,
                         pbf->PointVersionText(point).c_str());
-    return 0;
+            ++found;
+        }
+    if (found == 0)
+        throw Error(QuotedName(args.Positional()[1], true) + " is not stored in any restore point.");
+    return kExitOk;
 }
 
 } // namespace vk::cli

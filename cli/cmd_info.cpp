@@ -14,7 +14,7 @@ void PrintList(const char* caption, const TStringList& list, bool shownNames) {
     if (list.empty())
         std::printf("(none)");
     for (std::size_t i = 0; i < list.size(); ++i)
-        std::printf("%s%s", i ? ", " : "", (shownNames ? ShownName(list[i]) : list[i]).c_str());
+        std::printf("%s%s", i ? ", " : "", (shownNames ? ListedName(list[i]) : list[i]).c_str());
     std::printf("\n");
 }
 

@@ -8,6 +8,7 @@
 #include "support/kfiles.h"
 
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 namespace vk::cli {
@@ -24,23 +25,51 @@ int OverwriteChoice(const std::string& mode) {
     throw UsageError("--overwrite takes skip, overwrite or newer");
 }
 
+// The files a NAME stands for: the file of that name, or every file below the folder of that name.
 std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vector<std::string>& names) {
     if (names.empty())
         return pbf.EffectiveFiles();
+    std::vector<bool> taken(pbf.EffectiveFiles().size());
     std::vector<TEffectiveFile> selected;
     for (const std::string& name : names) {
-        const std::string stored = ToStoredName(name);
+        std::string stored = ToStoredName(name);
+        while (!stored.empty() && stored.back() == '\\')
+            stored.pop_back();
+        const std::string folder = stored + '\\';
         bool found = false;
-        for (const TEffectiveFile& file : pbf.EffectiveFiles())
-            if (file.Name == stored) {
-                selected.push_back(file);
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const TEffectiveFile& file = pbf.EffectiveFiles()[i];
+            if (!stored.empty() && (file.Name == stored || file.Name.rfind(folder, 0) == 0)) {
                 found = true;
-                break;
+                if (!taken[i])
+                    selected.push_back(file);
+                taken[i] = true;
             }
+        }
         if (!found)
-            throw Error("\"" + name + "\" is not in restore point " + std::to_string(point) + ".");
+            throw Error(QuotedName(name, true) + " is neither a file nor a folder of restore point " +
+                        std::to_string(point) + ".");
     }
     return selected;
+}
+
+// Without paths every file goes straight into the target: of files with the same name only the
+// first is restored; the others are named and counted as skipped.
+std::vector<TEffectiveFile> FirstOfEachName(const std::vector<TEffectiveFile>& files, int& skipped) {
+    std::vector<TEffectiveFile> first;
+    std::map<std::string, std::string> firstWithName;
+    for (const TEffectiveFile& file : files) {
+        const std::string name = FileNamePart(ShownName(file.Name));
+        const auto [it, added] = firstWithName.emplace(name, file.Name);
+        if (added) {
+            first.push_back(file);
+            continue;
+        }
+        std::fprintf(stderr, "vorkeep-cli restore: skipped %s: %s has the same name and came first\n",
+                     QuotedName(ShownName(file.Name), true).c_str(), QuotedName(ShownName(it->second), true).c_str());
+        ++skipped;
+    }
+    return first;
 }
 
 } // namespace
@@ -73,25 +102,36 @@ int RunRestore(const std::vector<std::string>& words) {
         try {
             SafeNameComponents(file.Name);
             safe.push_back(file);
-        } catch (const Error& e) {
-            std::fprintf(stderr, "vorkeep-cli restore: %s\n", e.what());
+        } catch (const Error&) {
+            std::fprintf(stderr,
+                         "vorkeep-cli restore: Refused to restore %s: the name would leave the target folder.\n",
+                         QuotedName(ShownName(file.Name), true).c_str());
             ++refused;
         }
     }
     int restored = 0, skipped = 0;
-    RestoreFiles(
-        *pbf, safe, root, keepPaths, *progress,
-        [choice](const std::string&, int) {
-            return TOverwriteAnswer{choice, true};
-        },
-        nullptr,
-        [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
+    if (!keepPaths)
+        safe = FirstOfEachName(safe, skipped);
+    std::size_t current = 0;
+    try {
+        RestoreFiles(
+            *pbf, safe, root, keepPaths, *progress,
+            [choice](const std::string&, int) {
+                return TOverwriteAnswer{choice, true};
+            },
+            [&](std::size_t i) { current = i; },
+            [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
+    } catch (const DecompressError& e) {
+        throw StoredFileError(safe[current], e);
+    } catch (const StreamReadError& e) {
+        throw StoredFileError(safe[current], e);
+    }
     progress.reset();
     std::printf("%d files restored, %d skipped", restored, skipped);
     if (refused > 0)
         std::printf(", %d refused", refused);
     std::printf(".\n");
-    return refused > 0 ? 1 : 0;
+    return refused > 0 ? kExitFailure : kExitOk;
 }
 
 } // namespace vk::cli

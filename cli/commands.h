@@ -7,6 +7,19 @@
 
 namespace vk::cli {
 
+// Exit codes of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;    // what failed and why is on standard error
+inline constexpr int kExitUsage = 2;      // a mistake in the command line
+inline constexpr int kExitUnreadable = 3; // backup: done, but files could not be read
+inline constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  failure (what failed and why is on standard error); check: the archive is damaged\n"
+    "  2  a mistake in the command line\n"
+    "  3  backup: a restore point was made, or nothing changed, but some files could not be read\n"
+    "     (their names are on standard error)\n";
+
 // One command of vorkeep-cli. `Run` receives the words after the command name and returns the
 // exit code; errors are thrown (vk::Error for the engine's texts, UsageError for bad words).
 struct TCommand {

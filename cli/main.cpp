@@ -29,13 +29,15 @@ const std::vector<TCommand>& Commands() {
          "Columns: name, size in bytes, date, rpid of the restore point that stores the content.", RunFiles},
         {"backup", "ARCHIVE [--version A.B.C.D] [--description TEXT]", "back the project folder up",
          "Without --version the newest version with the build raised by one is used. Prints the stored and\n"
-         "unreadable files and a summary, or \"No new files.\" when nothing changed.",
+         "unreadable files and a summary, or \"No new files.\" when nothing changed. Files that could not be\n"
+         "read are also named on standard error, and the exit code is then 3.",
          RunBackup},
         {"restore", "ARCHIVE POINT --to DIR [--no-paths] [--overwrite skip|overwrite|newer] [NAME...]",
          "restore files of a restore point into a folder",
-         "Without NAME every file of the restore point is restored. Existing files are skipped (skip, the\n"
-         "default), replaced (overwrite) or replaced when the stored copy is newer (newer). --no-paths writes\n"
-         "every file directly into DIR.",
+         "Without NAME every file of the restore point is restored; a NAME that is a folder stands for every\n"
+         "file below it. Existing files are skipped (skip, the default), replaced (overwrite) or replaced when\n"
+         "the stored copy is newer (newer). --no-paths writes every file directly into DIR; of files with the\n"
+         "same name only the first is restored, the others are named on standard error and counted as skipped.",
          RunRestore},
         {"cat", "ARCHIVE POINT NAME", "write a file as it stands in a restore point to standard output", "", RunCat},
         {"history", "ARCHIVE NAME", "list the restore points that store a file", "", RunHistory},
@@ -49,7 +51,8 @@ const std::vector<TCommand>& Commands() {
          "One box per restore point that has a description, newest first. FILE is replaced.", RunExportHistory},
         {"delete-last", "ARCHIVE", "delete the newest restore point", "", RunDeleteLast},
         {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
-        {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails, RunCheck},
+        {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails,
+         RunCheck},
     };
     return commands;
 }
@@ -66,11 +69,13 @@ namespace {
 void PrintOverview(std::FILE* out) {
     std::fprintf(out, "Usage: vorkeep-cli COMMAND [ARGUMENTS]\n\n"
                       "Keeps versioned backups of a project folder in a .pbf archive.\n"
-                      "NAME is a file's path below the project folder, written with / or \\.\n\n"
+                      "NAME is a file's path below the project folder, written with / or \\. Listings print a\n"
+                      "name holding a backslash, a double quote or a control character in double quotes,\n"
+                      "with C escapes (\\\\, \\\", \\n, \\t, \\ooo).\n\n"
                       "Commands:\n");
     for (const TCommand& command : Commands())
         std::fprintf(out, "  %-15s %s\n", command.Name, command.Summary);
-    std::fprintf(out, "\nRun \"vorkeep-cli COMMAND --help\" for the arguments of a command.\n");
+    std::fprintf(out, "\nRun \"vorkeep-cli COMMAND --help\" for the arguments of a command.\n\n%s", kExitCodes);
 }
 
 void PrintUsage(std::FILE* out, const TCommand& command) {
@@ -81,6 +86,7 @@ void PrintUsage(std::FILE* out, const TCommand& command) {
         std::fprintf(out, "\n%s.\n", summary.c_str());
         if (*command.Details)
             std::fprintf(out, "%s\n", command.Details);
+        std::fprintf(out, "\n%s", kExitCodes);
     }
 }
 
@@ -93,28 +99,26 @@ int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         PrintOverview(words.empty() ? stderr : stdout);
-        return words.empty() ? 2 : 0;
+        return words.empty() ? kExitUsage : kExitOk;
     }
     const TCommand* command = FindCommand(words[0]);
     if (!command) {
         std::fprintf(stderr, "vorkeep-cli: unknown command \"%s\"\n\n", words[0].c_str());
         PrintOverview(stderr);
-        return 2;
+        return kExitUsage;
     }
     words.erase(words.begin());
-    for (const std::string& word : words)
-        if (word == "--help" || word == "-h") {
-            PrintUsage(stdout, *command);
-            return 0;
-        }
     try {
         return command->Run(words);
+    } catch (const HelpRequest&) {
+        PrintUsage(stdout, *command);
+        return kExitOk;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "vorkeep-cli %s: %s\n", command->Name, e.what());
         PrintUsage(stderr, *command);
-        return 2;
+        return kExitUsage;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorkeep-cli %s: %s\n", command->Name, e.what());
-        return 1;
+        return kExitFailure;
     }
 }

@@ -17,7 +17,7 @@ touch -d '2024-05-06 07:08:10' proj/a.txt
 
 check "create" "$CLI" create p.pbf --name Demo --folder proj --description "Demo project" --mask '*.tmp' --exclude-folder bin
 check "create refuses to replace an archive" fails_with 1 "already exists" "$CLI" create p.pbf --name X --folder proj
-check "create refuses a bad mask" fails_with 1 "Invalid file mask" "$CLI" create q.pbf --name X --folder proj --mask 'a[b'
+check "create refuses a bad mask" fails_with 2 "Invalid file mask" "$CLI" create q.pbf --name X --folder proj --mask 'a[b'
 check "create needs name and folder" fails_with 2 "Usage: vorkeep-cli create" "$CLI" create q.pbf
 check "info shows the exclusions" output_has "Excluded folders: bin/" "$CLI" info p.pbf
 check "first backup stores two files" output_has "2 files successfully copied, 0 errors!" "$CLI" backup p.pbf --version 1.2.3.4 --description first

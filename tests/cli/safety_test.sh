@@ -74,7 +74,7 @@ perl -pi -e 's/aaaaaaaa/..\\evil1/g' hostile.pbf
 mkdir restored
 "$CLI" restore hostile.pbf 0 --to restored >out 2>err
 expect "a restore with a hostile name fails" [ $? -eq 1 ]
-expect "and says why" has 'vorkeep-cli restore: Refused to restore "..\evil1": the name would leave the target folder.' err
+expect "and says why" has 'vorkeep-cli restore: Refused to restore "../evil1": the name would leave the target folder.' err
 expect "nothing was written outside" [ ! -e evil1 ]
 expect "the other files were restored" [ -f restored/b.txt ]
 "$CLI" check hostile.pbf >out 2>&1

@@ -203,11 +203,16 @@ TEST_F(BackupTest, NamesTheFormatCannotHoldAreUnreadable) {
     Put("ok", "1");
     Put("back\\slash", "2");
     Put("line\nbreak", "3");
+    Put("sub/back\\slash", "4");
     ASSERT_EQ(Backup(), kBackupWritten);
     EXPECT_EQ(Names(0), std::vector<std::string>{"ok"});
     auto unreadable = pbf->FUnreadableFiles;
     std::sort(unreadable.begin(), unreadable.end());
-    EXPECT_EQ(unreadable, (TStringList{"back\\slash", "line\nbreak"}));
+    EXPECT_EQ(unreadable, (TStringList{"back\\slash", "line\nbreak", "sub\\back\\slash"}));
+    // The archive's form cannot tell a folder from a backslash; the paths can.
+    auto paths = pbf->FUnreadablePaths;
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (TStringList{"back\\slash", "line\nbreak", "sub/back\\slash"}));
 }
 
 TEST_F(BackupTest, AttributesAndDatesComeFromTheFile) {
