@@ -19,8 +19,12 @@ public:
         : FFileName(fileName), FReadData(readData), FFileSystem(fs), FProgress(progress), FPBF(fileName, fs) {}
 
     std::vector<TFinding> Run() {
-        CheckJournal();
-        if (!Open())
+        // Opening rolls a leftover journal back when it can; what remains is reported.
+        const TJournal::TState journal = InspectJournal();
+        const bool opened = Open();
+        if (journal != TJournal::TState::None)
+            ReportJournal(journal);
+        if (!opened)
             return FFindings;
         CheckHeader();
         if (FProgress)
@@ -40,24 +44,38 @@ private:
     void Note(const std::string& text) { FFindings.push_back({false, text}); }
     static std::string At(int point) { return "Restore point " + std::to_string(point) + ": "; }
 
-    void CheckJournal() {
-        const std::string journal = FFileName + "-journal";
+    std::string JournalName() const { return FFileName + "-journal"; }
+
+    TJournal::TState InspectJournal() {
         try {
-            switch (TJournal::Inspect(FFileSystem, journal)) {
-            case TJournal::TState::None:
-                break;
-            case TJournal::TState::Valid:
-                Note("An interrupted change left \"" + journal +
-                     "\" behind; the next open for writing rolls it back. Checked as it will be then.");
-                break;
-            case TJournal::TState::Incomplete:
-                Note("An incomplete journal \"" + journal +
-                     "\" is left behind; the archive was not touched and the next open for writing removes it.");
-                break;
-            }
+            return TJournal::Inspect(FFileSystem, JournalName());
         } catch (const Error& e) {
-            Damage("The journal \"" + journal + "\" cannot be read: " + e.what());
+            Damage("The journal \"" + JournalName() + "\" cannot be read: " + e.what());
+            return TJournal::TState::None;
         }
+    }
+
+    void ReportJournal(TJournal::TState found) {
+        bool left = true;
+        try {
+            left = FFileSystem.Exists(JournalName());
+        } catch (const Error&) {
+        }
+        const std::string journal = "\"" + JournalName() + "\"";
+        if (found == TJournal::TState::Valid && !left)
+            Note("An interrupted change left " + journal + " behind; it was rolled back.");
+        else if (found == TJournal::TState::Valid)
+            Note("An interrupted change left " + journal +
+                 " behind and it could not be rolled back now (a program is writing the archive, or the archive "
+                 "or its folder cannot be written here). Checked as it will be after the rollback.");
+        else if (!left)
+            Note("An incomplete journal " + journal +
+                 " was left behind; the archive was not touched and the "
+                 "journal was removed.");
+        else
+            Note("An incomplete journal " + journal +
+                 " is left behind and could not be removed now; the archive was "
+                 "not touched.");
     }
 
     bool Open() {

@@ -150,6 +150,8 @@ std::uint8_t TPBF::Open(bool readOnly) {
     } catch (const Error&) {
         return kOpenFailed;
     }
+    if (readOnly)
+        RollBackIfFree();
     FStream = FFileSystem.Open(FFileName, readOnly ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
     if (!FStream)
         return kOpenFailed;
@@ -182,6 +184,18 @@ std::uint8_t TPBF::Open(bool readOnly) {
     }
     FLoadedPoint = -1;
     return FolderExists(FProjectFolder) ? kOpenOk : kOpenNoFolder;
+}
+
+void TPBF::RollBackIfFree() {
+    try {
+        if (!FFileSystem.Exists(JournalName()))
+            return;
+        auto writer = FFileSystem.Open(FFileName, TOpenMode::ReadWrite);
+        if (writer && writer->TryLockExclusive())
+            TJournal::Recover(FFileSystem, JournalName(), *writer);
+    } catch (const Error&) {
+        // What is left of the journal still describes the old state: reading goes through it.
+    }
 }
 
 void TPBF::Close() {

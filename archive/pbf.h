@@ -87,7 +87,9 @@ public:
                    const std::string& excludeMasks, const std::string& excludeFolders, bool compareByHash,
                    std::uint8_t compression);
     // Opens for reading and writing (an exclusive holder); with readOnly, only for reading,
-    // beside a holder. Results kOpen...
+    // beside a holder. A reader that finds a leftover journal and could write the archive (no
+    // holder, rights, a writable medium) rolls it back first; otherwise it reads the old state
+    // through the journal. Results kOpen...
     std::uint8_t Open(bool readOnly = false);
     void Close();
     bool IsOpen() const { return FStream != nullptr; }
@@ -169,6 +171,7 @@ private:
     friend class TBackupRun;
 
     std::unique_ptr<TFileHandle> LockReplacedFile();
+    void RollBackIfFree();
 
     // Reading.
     void ReadHeader();

@@ -44,8 +44,10 @@ int RunCheck(const std::vector<std::string>& words);
 inline constexpr const char* kCheckDetails =
     "Checks the layout without changing the archive: block sizes against their contents and the file,\n"
     "name lists against counts, references to older stored records, stored sizes, unique and safe\n"
-    "names, the ToDo section, the used size against the file size, a journal left by an interrupted\n"
-    "change. --read-data also unpacks every stored file and compares its size and MD5 digest.\n"
+    "names, the ToDo section, the used size against the file size. A journal left by an interrupted\n"
+    "change is rolled back first, as every reader does, unless a program is writing the archive or it\n"
+    "cannot be written; then it is reported and the archive is checked as it will be after the\n"
+    "rollback. --read-data also unpacks every stored file and compares its size and MD5 digest.\n"
     "Prints one line per finding (damage or note).";
 int RunCompare(const std::vector<std::string>& words);
 int RunExportHistory(const std::vector<std::string>& words);

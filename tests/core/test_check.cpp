@@ -121,23 +121,44 @@ TEST_F(Check, EachKindOfDamageIsNamed) {
     }
 }
 
-TEST_F(Check, LeftoverJournalIsANoteAndTheArchiveIsCheckedAsItWillBe) {
-    {
-        auto file = PosixFileSystem().Open(ArchivePath(), TOpenMode::ReadWrite);
-        // An interrupted change: journal made, the tail overwritten with garbage.
-        auto journal = TJournal::Begin(PosixFileSystem(), ArchivePath() + "-journal", *file, 32,
-                                       static_cast<std::int64_t>(FBytes.size()));
-        const std::string garbage(FBytes.size() - 32, '\x7f');
-        file->WriteAt(garbage.data(), garbage.size(), 32);
-    }
+// An interrupted change: journal made, the tail overwritten with garbage.
+void InterruptChange(const std::string& archive, std::int64_t size) {
+    auto file = PosixFileSystem().Open(archive, TOpenMode::ReadWrite);
+    auto journal = TJournal::Begin(PosixFileSystem(), archive + "-journal", *file, 32, size);
+    const std::string garbage(static_cast<std::size_t>(size) - 32, '\x7f');
+    file->WriteAt(garbage.data(), garbage.size(), 32);
+}
+
+TEST_F(Check, LeftoverJournalIsRolledBackAndNoted) {
+    InterruptChange(ArchivePath(), static_cast<std::int64_t>(FBytes.size()));
     const auto findings = CheckArchive(ArchivePath(), true);
     EXPECT_TRUE(IsSound(findings)) << Texts(findings);
-    EXPECT_NE(Texts(findings).find("note: An interrupted change left"), std::string::npos) << Texts(findings);
+    EXPECT_NE(Texts(findings).find("note: An interrupted change left \"" + ArchivePath() +
+                                   "-journal\" behind; it was rolled back."),
+              std::string::npos)
+        << Texts(findings);
+    EXPECT_FALSE(std::filesystem::exists(ArchivePath() + "-journal"));
+    EXPECT_TRUE(ReadFile(ArchivePath()) == FBytes);
+}
 
+TEST_F(Check, JournalThatCannotBeRolledBackIsReportedAndReadThrough) {
+    TPBF writer(ArchivePath());
+    ASSERT_EQ(writer.Open(), kOpenOk);
+    InterruptChange(ArchivePath(), static_cast<std::int64_t>(FBytes.size()));
+    const auto findings = CheckArchive(ArchivePath(), true);
+    EXPECT_TRUE(IsSound(findings)) << "checked as it will be: " << Texts(findings);
+    EXPECT_NE(Texts(findings).find("behind and it could not be rolled back now"), std::string::npos) << Texts(findings);
+    EXPECT_TRUE(std::filesystem::exists(ArchivePath() + "-journal"));
+}
+
+TEST_F(Check, IncompleteJournalIsRemovedAndNoted) {
+    const std::string garbage(FBytes.size() - 32, '\x7f');
+    FBytes.replace(32, garbage.size(), garbage);
     std::ofstream(ArchivePath() + "-journal", std::ios::binary | std::ios::trunc) << "PBFJ half written";
-    FBytes = ReadFile(ArchivePath());
-    EXPECT_FALSE(IsSound(CheckArchive(ArchivePath(), false))) << "without the rollback the garbage shows";
-    EXPECT_NE(Texts(CheckArchive(ArchivePath(), false)).find("note: An incomplete journal"), std::string::npos);
+    const auto findings = Run(false);
+    EXPECT_FALSE(IsSound(findings)) << "without the rollback the garbage shows";
+    EXPECT_NE(Texts(findings).find("note: An incomplete journal"), std::string::npos) << Texts(findings);
+    EXPECT_NE(Texts(findings).find("the journal was removed"), std::string::npos) << Texts(findings);
 }
 
 TEST_F(Check, MissingFile) {

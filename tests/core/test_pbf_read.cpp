@@ -1,4 +1,6 @@
+#include "archive/journal.h"
 #include "archive/pbf.h"
+#include "archive_util.h"
 #include "support/daycount.h"
 #include "support/errors.h"
 #include "test_util.h"
@@ -181,6 +183,53 @@ TEST(EmptyTable, QueriesGiveTheirDefaults) {
     pbf.BuildEffectiveList(-1, true);
     EXPECT_EQ(pbf.EffectiveCount(), 0);
     EXPECT_EQ(pbf.FLoadedPoint, -1);
+}
+
+// A reader that meets a leftover journal: it rolls the archive back when it could write it, and
+// reads the old state through the journal when a writer holds it.
+class LeftoverJournal : public ArchiveTest {
+protected:
+    void SetUp() override {
+        Create(true, kCompressionNone);
+        Put("a.txt", "alpha");
+        ASSERT_EQ(Backup("first"), kBackupWritten);
+        pbf.reset();
+        FBytes = ReadFile(ArchivePath());
+    }
+    void InterruptChange() const {
+        auto file = PosixFileSystem().Open(ArchivePath(), TOpenMode::ReadWrite);
+        auto journal = TJournal::Begin(PosixFileSystem(), ArchivePath() + "-journal", *file, 32,
+                                       static_cast<std::int64_t>(FBytes.size()));
+        const std::string garbage(FBytes.size() - 32, '\x7f');
+        file->WriteAt(garbage.data(), garbage.size(), 32);
+        file->WriteAt("zz", 2, static_cast<std::int64_t>(FBytes.size()));
+    }
+    void ExpectOldState(TPBF& reader) {
+        ASSERT_EQ(reader.Open(true), kOpenOk);
+        ASSERT_EQ(reader.PointCount(), 1);
+        EXPECT_EQ(reader.PointDescription(0), "first");
+        reader.BuildEffectiveList(0, true);
+        EXPECT_EQ(reader.ReadFileData(reader.GetEffectiveFile(0)), "alpha");
+    }
+    std::string FBytes;
+};
+
+TEST_F(LeftoverJournal, AReaderThatCouldWriteRollsBackOnTheSpot) {
+    InterruptChange();
+    TPBF reader(ArchivePath());
+    ExpectOldState(reader);
+    EXPECT_FALSE(std::filesystem::exists(ArchivePath() + "-journal"));
+    EXPECT_TRUE(ReadFile(ArchivePath()) == FBytes) << "the file on disk is whole again";
+}
+
+TEST_F(LeftoverJournal, BesideAWriterAReaderReadsThroughTheJournal) {
+    TPBF writer(ArchivePath());
+    ASSERT_EQ(writer.Open(), kOpenOk);
+    InterruptChange();
+    TPBF reader(ArchivePath());
+    ExpectOldState(reader);
+    EXPECT_TRUE(std::filesystem::exists(ArchivePath() + "-journal")) << "only the lock holder may roll back";
+    EXPECT_FALSE(ReadFile(ArchivePath()) == FBytes);
 }
 
 } // namespace
