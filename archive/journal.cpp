@@ -79,9 +79,10 @@ std::unique_ptr<TJournal> TJournal::Begin(TFileSystem& fs, std::string path, TFi
     const TMD5Digest sum = Md5OfString(bytes);
     bytes.append(reinterpret_cast<const char*>(sum.data()), sum.size());
 
-    auto file = fs.Open(journal->FPath, TOpenMode::Create);
+    int error = 0;
+    auto file = fs.Open(journal->FPath, TOpenMode::Create, &error);
     if (!file)
-        throw StreamWriteError();
+        throw Error("Cannot create the journal \"" + journal->FPath + "\": " + std::strerror(error));
     try {
         file->WriteAt(bytes.data(), bytes.size(), 0);
         file->Sync();

@@ -4,6 +4,7 @@
 #include "support/lebytes.h"
 #include "test_util.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -169,6 +170,41 @@ TEST_F(WriteTest, ReadOnlyOpenRefusesWrites) {
     ASSERT_EQ(pbf.Open(true), kOpenOk);
     EXPECT_THROW(pbf.SaveToDo(), Error);
     EXPECT_THROW(pbf.Shrink(), Error);
+}
+
+// The real file system, except that no journal can be created: an archive that is writable in
+// a folder that is not.
+class NoJournalFolder final : public TFileSystem {
+public:
+    std::unique_ptr<TFileHandle> Open(const std::string& path, TOpenMode mode, int* error) override {
+        if (mode == TOpenMode::Create && path.ends_with("-journal")) {
+            if (error)
+                *error = EACCES;
+            return nullptr;
+        }
+        return PosixFileSystem().Open(path, mode, error);
+    }
+    bool Exists(const std::string& path) override { return PosixFileSystem().Exists(path); }
+    bool Remove(const std::string& path) override { return PosixFileSystem().Remove(path); }
+    bool Rename(const std::string& from, const std::string& to) override { return PosixFileSystem().Rename(from, to); }
+    void SyncFolder(const std::string& folder) override { PosixFileSystem().SyncFolder(folder); }
+};
+
+TEST(Journal, ThatCannotBeCreatedIsNamedWithTheReason) {
+    TempDir dir;
+    const std::string path = dir / "j.pbf";
+    TPBF(path).CreateNew("J", "", dir.Path(), "", "", true, kCompressionZlib);
+    const std::string before = ReadFile(path);
+    NoJournalFolder fs;
+    TPBF pbf(path, fs);
+    ASSERT_EQ(pbf.Open(), kOpenOk);
+    try {
+        pbf.SetProperties("Renamed", "", dir.Path(), "", "");
+        ADD_FAILURE() << "changed without a journal";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create the journal \"" + path + "-journal\": Permission denied");
+    }
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 } // namespace
