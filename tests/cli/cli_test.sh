@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end checks of vorkeep-cli on a real folder: each check prints what it tests and the
-# script exits non-zero at the first surprise.
+# End-to-end checks of vorkeep-cli on a real folder: every check runs, each surprise is printed
+# with what it tests, and the script exits non-zero when there was any.
 set -u
 CLI=$(realpath "${1:?usage: cli_test.sh path/to/vorkeep-cli}")
 source "$(dirname "$(realpath "$0")")/checks.sh"
@@ -25,10 +25,11 @@ check "second backup finds nothing" output_is "No new files." "$CLI" backup p.pb
 printf 'alpha changed\n' >proj/a.txt
 rm proj/src/main.c
 check "third backup proposes the next build" output_has "version 1.2.3.5" "$CLI" backup p.pbf
-check "points lists newest first" output_has "    1  " "$CLI" points p.pbf
+check "points lists newest first" bash -c "[ \"\$('$CLI' points p.pbf | cut -c1-5 | tr -d ' ' | paste -sd,)\" = 1,0 ]"
 check "points shows files (new)" output_has "1 (1)" "$CLI" points p.pbf
 check "files of restore point 0" output_has "src/main.c" "$CLI" files p.pbf 0
-check "files of the newest point lack the deleted file" bash -c "! '$CLI' files p.pbf | grep -q main.c"
+check "files of the newest point lack the deleted file" \
+    bash -c "out=\$('$CLI' files p.pbf) && grep -q '^a.txt' <<<\"\$out\" && ! grep -q main.c <<<\"\$out\""
 check "cat gives the stored bytes" output_is "alpha" "$CLI" cat p.pbf 0 a.txt
 check "cat accepts backslashes" output_is "int main() { return 0; }" "$CLI" cat p.pbf 0 'src\main.c'
 check "history lists both versions" bash -c "[ \$('$CLI' history p.pbf a.txt | wc -l) -eq 2 ]"

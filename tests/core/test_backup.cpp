@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace vk {
 namespace {
@@ -268,14 +269,32 @@ TEST_F(BackupTest, LargeFilesAreStreamedAndReadBackExactly) {
     }
 }
 
+// The files below a folder as the file system lists them, each folder entered where it is met,
+// with the archive's separator: listed apart from the program's scan.
+std::vector<std::string> ListedInScanOrder(const std::filesystem::path& folder, const std::string& rel) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            const std::vector<std::string> below = ListedInScanOrder(entry.path(), rel + name + "\\");
+            names.insert(names.end(), below.begin(), below.end());
+        } else {
+            names.push_back(rel + name);
+        }
+    }
+    return names;
+}
+
 TEST_F(BackupTest, ManyFilesKeepScanOrderAcrossWorkers) {
     Create();
     for (int i = 0; i < 300; ++i)
         Put("d" + std::to_string(i % 7) + "/f" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x'));
     ASSERT_EQ(Backup(), kBackupWritten);
     const std::vector<std::string> stored = pbf->FStoredFiles;
-    EXPECT_EQ(stored.size(), 300u);
-    EXPECT_EQ(pbf->Point(0).FileList, stored);
+    const std::vector<std::string> listed = ListedInScanOrder(Project(), "");
+    ASSERT_EQ(listed.size(), 300u);
+    EXPECT_EQ(pbf->Point(0).FileList, listed);
+    EXPECT_EQ(stored, listed);
     Reopen();
     for (const std::string& name : stored) {
         const std::size_t n = std::stoul(name.substr(name.find('f') + 1));
@@ -314,6 +333,82 @@ TEST_F(BackupTest, ProposedVersionRaisesTheBuild) {
     Put("a", "b");
     Backup("", {1, 0, 0, 65535});
     EXPECT_EQ(VersionText(ProposedVersion(*pbf)), "1.0.0.65535");
+}
+
+// A packed part as the format frames it: int32 unpacked length, then one zlib stream (header
+// 78 DA, level 9) that ends exactly where the part ends. Inflated with zlib itself.
+std::string InflatePart(const std::string& part) {
+    EXPECT_GE(part.size(), 6u);
+    if (part.size() < 6)
+        return {};
+    EXPECT_EQ(static_cast<unsigned char>(part[4]), 0x78);
+    EXPECT_EQ(static_cast<unsigned char>(part[5]), 0xDA);
+    std::string out(LoadLe32(part.data()), '\0');
+    z_stream z{};
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data() + 4));
+    z.avail_in = static_cast<uInt>(part.size() - 4);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(z.avail_in, 0u) << "nothing follows the stream";
+    EXPECT_EQ(z.avail_out, 0u) << "the length in front is the unpacked length";
+    inflateEnd(&z);
+    return out;
+}
+
+// A restore point block cut into its parts by the layout alone (one stored file, no references).
+struct TBlockParts {
+    std::int32_t BlockSize = 0;
+    std::string Fixed; // bytes 4 to 26 of the point header: padding, date, version, counts
+    std::string Description, List, DataSize, Entry, Data;
+};
+
+TBlockParts CutBlock(const std::string& archive) {
+    TBlockParts parts;
+    const char* block = archive.data() + 32;
+    parts.BlockSize = static_cast<std::int32_t>(LoadLe32(block));
+    parts.Fixed.assign(block + 4, 22);
+    std::size_t at = 32 + 32;
+    const std::size_t descriptionLength = LoadLe16(block + 26);
+    const std::size_t listLength = LoadLe32(block + 28);
+    parts.Description = archive.substr(at, descriptionLength);
+    at += descriptionLength;
+    parts.List = archive.substr(at, listLength);
+    at += listLength;
+    parts.DataSize = archive.substr(at, 4);
+    at += 4;
+    parts.Entry = archive.substr(at, 32);
+    at += 32;
+    parts.Data = archive.substr(at, LoadLe32(parts.DataSize.data()));
+    return parts;
+}
+
+TEST_F(BackupTest, ZlibBlockIsLaidOutAsTheIndependentWriterLaysItOut) {
+    SetClockForTesting([] { return 45000.25; });
+    Create(true, kCompressionZlib);
+    std::string notes;
+    for (int i = 0; i < 40; ++i)
+        notes += "A line of the zlib block fixture.\n";
+    Put("notes.txt", notes, DayCountToFileTime(44999.0));
+    ASSERT_EQ(Backup("zlib block\r\nsecond line", {1, 2, 3, 4}), kBackupWritten);
+    SetClockForTesting(nullptr);
+    pbf.reset();
+
+    const std::string written = ReadFile(ArchivePath());
+    const std::string fixture = ReadFile(FixturePath("ZlibBlock1File.pbf"));
+    const TBlockParts ours = CutBlock(written), theirs = CutBlock(fixture);
+    EXPECT_EQ(ours.Fixed, theirs.Fixed) << "date, version, counts";
+    EXPECT_EQ(ours.Entry, theirs.Entry) << "date, attributes, size, digest";
+    EXPECT_EQ(ours.BlockSize,
+              static_cast<std::int32_t>(32 + ours.Description.size() + ours.List.size() + 4 + 32 + ours.Data.size()));
+    EXPECT_EQ(InflatePart(ours.Description), InflatePart(theirs.Description));
+    EXPECT_EQ(InflatePart(ours.List), "notes.txt\r\n");
+    EXPECT_EQ(InflatePart(ours.List), InflatePart(theirs.List));
+    EXPECT_TRUE(InflatePart(ours.Data) == notes);
+    EXPECT_TRUE(InflatePart(theirs.Data) == notes);
+    // The properties follow the block.
+    EXPECT_EQ(written.substr(static_cast<std::size_t>(32 + ours.BlockSize), 4), "Test");
 }
 
 } // namespace

@@ -256,18 +256,30 @@ TEST_F(Extract, HistoryListsOnlyRestorePointsThatStoreTheFile) {
     EXPECT_EQ(pbf->ReadFileData(*pbf->FindStoredFile(3, "f")), "v3");
 }
 
+// Each build shows its progress: counting them counts the builds.
 TEST_F(Extract, EffectiveListIsBuiltOnceAndRebuiltForAnotherPoint) {
     Create();
     Put("a", "1");
     ASSERT_EQ(Backup(), kBackupWritten);
-    pbf->BuildEffectiveList(0, true);
     Put("b", "2");
     ASSERT_EQ(Backup(), kBackupWritten);
+    Reopen();
+    int builds = 0;
+    pbf->FProgressFactory = [&builds] {
+        ++builds;
+        return std::make_unique<TProgress>();
+    };
     pbf->BuildEffectiveList(0, true);
+    pbf->BuildEffectiveList(0, true);
+    EXPECT_EQ(builds, 1) << "the loaded restore point's list is not built again";
+    EXPECT_EQ(pbf->EffectiveCount(), 1);
     pbf->BuildEffectiveList(1, true);
+    pbf->BuildEffectiveList(1, true);
+    EXPECT_EQ(builds, 2);
     EXPECT_EQ(pbf->FLoadedPoint, 1);
     EXPECT_EQ(pbf->EffectiveCount(), 2);
     pbf->BuildEffectiveList(0, true);
+    EXPECT_EQ(builds, 3);
     EXPECT_EQ(pbf->FLoadedPoint, 0);
     EXPECT_EQ(pbf->EffectiveCount(), 1);
 }

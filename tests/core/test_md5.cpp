@@ -38,6 +38,19 @@ TEST(Md5, MatchesRfc1321TestSuite) {
         EXPECT_EQ(Hex(Md5OfString(c.input)), c.hex) << c.input;
 }
 
+// Lengths around the padding boundary (56 mod 64), where the length no longer fits the last
+// block; digests from md5sum.
+TEST(Md5, LengthsAroundThePaddingBoundary) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {55, "ef1772b6dff9a122358552954ad0df65"},  {56, "3b0c8ac703f828b04c6c197006d17218"},
+        {57, "652b906d60af96844ebd21b674f35e93"},  {63, "b06521f39153d618550606be297466d5"},
+        {64, "014842d480b571495a4a0363793f7367"},  {119, "8a7bd0732ed6a28ce75f6dabc90e1613"},
+        {120, "5f61c0ccad4cac44c75ff505e1f1e537"},
+    };
+    for (const auto& [length, hex] : cases)
+        EXPECT_EQ(Hex(Md5OfString(std::string(length, 'a'))), hex) << length << " times 'a'";
+}
+
 TEST(Md5, PieceBoundariesDoNotChangeTheDigest) {
     std::string data;
     for (int i = 0; i < 1000; ++i)

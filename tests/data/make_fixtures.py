@@ -98,3 +98,11 @@ x0 = block(0, D0, (1, 0, 0, 1), b'', [
 ], [])
 open('Executable1Point.pbf', 'wb').write(
     archive(1, 0, b'Exec', b'', b'/nonexistent/exec/', [], [], [x0], []))
+
+# One zlib-packed restore point with one file, compared by hash: tests back the same file up and
+# compare the program's block with this one field by field (packed bytes may differ between
+# zlib versions; what they unpack to and everything around them may not).
+notes = b'A line of the zlib block fixture.\n' * 40
+zb = block(1, D0, (1, 2, 3, 4), b'zlib block\r\nsecond line', [(b'notes.txt', F0, 0x20, notes, md5(notes))], [])
+open('ZlibBlock1File.pbf', 'wb').write(
+    archive(1, 1, b'ZB', b'', b'/nonexistent/zb/', [], [], [zb], []))
