@@ -49,7 +49,10 @@ const std::vector<TCommand>& Commands() {
          "One box per restore point that has a description, newest first. FILE is replaced.", RunExportHistory},
         {"delete-last", "ARCHIVE", "delete the newest restore point", "", RunDeleteLast},
         {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
-        {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails, RunCheck},
+        {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails,
+         RunCheck},
+        {"schedule", "ARCHIVE hourly|daily|weekly [--at HH:MM] | ARCHIVE off | --list",
+         "back an archive up on a schedule (systemd user timer)", kScheduleDetails, RunSchedule},
     };
     return commands;
 }

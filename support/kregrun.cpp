@@ -31,14 +31,6 @@ std::string EnvFolder(const char* name, const char* belowHome) {
     return std::string(home ? home : "") + belowHome;
 }
 
-std::string ConfigHome() {
-    return EnvFolder("XDG_CONFIG_HOME", "/.config");
-}
-
-std::string DataHome() {
-    return EnvFolder("XDG_DATA_HOME", "/.local/share");
-}
-
 std::string FirstConfigDir() {
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
     std::string first = dirs ? std::string(dirs).substr(0, std::string(dirs).find(':')) : "";
@@ -167,7 +159,7 @@ TWords First(TWords items, const std::string& item) {
 }
 
 void RefreshDatabases() {
-    const std::string data = DataHome();
+    const std::string data = XdgDataHome();
     if (ProgramExists("update-mime-database"))
         RunProgram({"update-mime-database", data + "/mime"}, nullptr, true);
     if (ProgramExists("update-desktop-database"))
@@ -176,8 +168,16 @@ void RefreshDatabases() {
 
 } // namespace
 
+std::string XdgConfigHome() {
+    return EnvFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string XdgDataHome() {
+    return EnvFolder("XDG_DATA_HOME", "/.local/share");
+}
+
 std::string AutorunFolder(TAutorunRoot root) {
-    return (root == arCurrentUser ? ConfigHome() : FirstConfigDir()) + "/autostart";
+    return (root == arCurrentUser ? XdgConfigHome() : FirstConfigDir()) + "/autostart";
 }
 
 std::string AutorunEntryPath(TAutorunRoot root, const std::string& name) {
@@ -230,15 +230,15 @@ std::string FileTypeDesktopId(const std::string& ext) {
 }
 
 std::string MimePackagePath(const std::string& ext) {
-    return DataHome() + "/mime/packages/vorkeep-" + ext + "file.xml";
+    return XdgDataHome() + "/mime/packages/vorkeep-" + ext + "file.xml";
 }
 
 std::string FileTypeEntryPath(const std::string& ext) {
-    return DataHome() + "/applications/" + FileTypeDesktopId(ext);
+    return XdgDataHome() + "/applications/" + FileTypeDesktopId(ext);
 }
 
 std::string MimeAppsListPath() {
-    return ConfigHome() + "/mimeapps.list";
+    return XdgConfigHome() + "/mimeapps.list";
 }
 
 std::string MimePackageText(const std::string& ext) {
@@ -263,6 +263,16 @@ std::string FileTypeEntryText(const std::string& ext, const std::string& exeName
                        "Name=") +
            kProgramName + "\nComment=" + kProgramSummary + "\nExec=" + ExecValue(exeName, "%f") +
            "\nIcon=" + kProgramIconName + "\nMimeType=" + FileTypeMimeType(ext) + ";\nNoDisplay=true\nTerminal=false\n";
+}
+
+std::string MenuEntryText(const std::string& ext, const std::string& exeName) {
+    return std::string("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=") +
+           kProgramName + "\nGenericName=Project backup\nComment=" + kProgramSummary +
+           "\nExec=" + ExecValue(exeName, "%F") + "\nIcon=" + kProgramIconName + "\nMimeType=" + FileTypeMimeType(ext) +
+           ";\nCategories=Utility;Archiving;Development;\n"
+           "Keywords=backup;version;restore;archive;\nStartupNotify=true\nTerminal=false\n";
 }
 
 bool FileTypeEntryNames(const std::string& entryText, const std::string& exeName) {

@@ -15,6 +15,10 @@ enum TAutorunKind { rkRun = 0, rkRunOnce = 1, rkRunOnceEx = 2 };
 
 inline constexpr const char* kAutorunName = "kVorkeep";
 
+// $XDG_CONFIG_HOME and $XDG_DATA_HOME, or their defaults below $HOME.
+std::string XdgConfigHome();
+std::string XdgDataHome();
+
 // The user's (or, for arLocalMachine, the first system) autostart folder, and the entry of Name.
 std::string AutorunFolder(TAutorunRoot root);
 std::string AutorunEntryPath(TAutorunRoot root, const std::string& name);
@@ -40,6 +44,8 @@ std::string MimeAppsListPath();
 std::string MimePackageText(const std::string& ext);
 // The desktop entry that opens files of the type with `exeName`.
 std::string FileTypeEntryText(const std::string& ext, const std::string& exeName);
+// The menu entry of an installed program at `exeName`: it opens any number of files of the type.
+std::string MenuEntryText(const std::string& ext, const std::string& exeName);
 // The entry exists, is not hidden and its Exec runs exactly `exeName`.
 bool FileTypeEntryNames(const std::string& entryText, const std::string& exeName);
 
