@@ -271,7 +271,7 @@ std::string MenuEntryText(const std::string& ext, const std::string& exeName) {
                        "Name=") +
            kProgramName + "\nGenericName=Project backup\nComment=" + kProgramSummary +
            "\nExec=" + ExecValue(exeName, "%F") + "\nIcon=" + kProgramIconName + "\nMimeType=" + FileTypeMimeType(ext) +
-           ";\nCategories=Utility;Archiving;Development;\n"
+           ";\nCategories=Utility;Archiving;\n"
            "Keywords=backup;version;restore;archive;\nStartupNotify=true\nTerminal=false\n";
 }
 
