@@ -5,15 +5,15 @@ set(CPACK_PACKAGE_NAME vorkeep)
 set(CPACK_PACKAGE_VENDOR "The Vorkeep developers")
 set(CPACK_PACKAGE_CONTACT "${VORKEEP_AUTHOR_EMAIL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "versioned backups of software projects")
+# CPack writes the summary as the synopsis and indents these lines; an empty line separates paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "versioned backups of software projects
- Vorkeep keeps versioned backups of software projects in .pbf archives, one
- per project folder. A backup stores only new and changed files as a restore
- point with a version number and a description. Restore points open as a tree
- to restore from; stored versions of a file can be viewed and compared.
- .
- The package holds the desktop program (vorkeep) and a command-line tool
- (vorkeep-cli) for scripts, cron and systemd timers.")
+    "Vorkeep keeps versioned backups of software projects in .pbf archives, one
+per project folder. A backup stores only new and changed files as a restore
+point with a version number and a description. Restore points open as a tree
+to restore from; stored versions of a file can be viewed and compared.
+
+The package holds the desktop program (vorkeep) and a command-line tool
+(vorkeep-cli) for scripts, cron and systemd timers.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vorkeep developers <${VORKEEP_AUTHOR_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
