@@ -7,22 +7,29 @@
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
 #include "support/kfiles.h"
+#include "support/program_info.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 namespace vk {
 
 namespace {
 
-constexpr const char* kWebSiteAddress = "https://vorkeep.example.org/";
 constexpr const char* kManualFile = "Vorkeep.html";
 
 } // namespace
 
+// Beside the program in a build folder or a portable copy; in the data folders once installed.
 QString ManualPath() {
-    return QString::fromStdString(ExeFolder()) + kManualFile;
+    const QString beside = QString::fromStdString(ExeFolder()) + kManualFile;
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QString("vorkeep/") + kManualFile);
+    return installed.isEmpty() ? beside : installed;
 }
 
 bool TfrmVKMain::BackgroundGuard() {
@@ -147,7 +154,7 @@ void TfrmVKMain::aHelpExecute() {
 }
 
 void TfrmVKMain::aWebSiteExecute() {
-    ShellOpen(kWebSiteAddress, "Open");
+    ShellOpen(WebSiteAddress(), "Open");
 }
 
 void TfrmVKMain::aAboutExecute() {

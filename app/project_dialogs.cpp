@@ -3,6 +3,7 @@
 #include "dialogs/backup/backup.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/setup/pcreate.h"
+#include "dialogs/setup/settings.h"
 #include "dialogs/setup/todo.h"
 
 namespace vk {
@@ -14,6 +15,7 @@ TProjectDialogs DefaultProjectDialogs() {
     dialogs.Properties = ExecProjectProperties;
     dialogs.NewProject = ExecNewProjectDialog;
     dialogs.Restore = ExecRestoreDialog;
+    dialogs.Options = ExecSettingsDialog;
     return dialogs;
 }
 

@@ -51,6 +51,14 @@ inline constexpr const char* kCheckDetails =
     "Prints one line per finding (damage or note).";
 int RunCompare(const std::vector<std::string>& words);
 int RunExportHistory(const std::vector<std::string>& words);
+int RunSchedule(const std::vector<std::string>& words);
+inline constexpr const char* kScheduleDetails =
+    "Writes a systemd user timer and service under $XDG_CONFIG_HOME/systemd/user that run\n"
+    "\"vorkeep-cli backup ARCHIVE --description 'Scheduled backup'\": hourly on the hour, daily at\n"
+    "--at (default 00:00) or weekly on Monday at --at. A run missed while the computer was off\n"
+    "happens after it starts. The timer is enabled at once when the systemd user manager answers;\n"
+    "otherwise the commands that enable it are shown. \"off\" disables and removes the timer;\n"
+    "--list shows every scheduled archive.";
 
 // Every command, in the order --help lists them.
 const std::vector<TCommand>& Commands();

@@ -53,6 +53,8 @@ const std::vector<TCommand>& Commands() {
         {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
         {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails,
          RunCheck},
+        {"schedule", "ARCHIVE hourly|daily|weekly [--at HH:MM] | ARCHIVE off | --list",
+         "back an archive up on a schedule (systemd user timer)", kScheduleDetails, RunSchedule},
     };
     return commands;
 }

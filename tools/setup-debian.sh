@@ -10,6 +10,7 @@ packages=(
     libfuse3-dev fuse3                                     # browsing restore points as folders
     libdeflate-dev                                         # fast whole-buffer inflate and deflate
     desktop-file-utils appstream xdg-utils shared-mime-info systemd  # what the desktop sees
+    libfile-mimeinfo-perl libglib2.0-bin                    # xdg-mime's type lookup, gio open
     dpkg-dev fakeroot lintian file                         # the .deb package
     poppler-utils unrtf chromium                           # reading back exports
     hyperfine pigz time                                    # benchmarks

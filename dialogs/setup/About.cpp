@@ -2,6 +2,7 @@
 
 #include "app/images.h"
 #include "app/kmsg.h"
+#include "support/program_info.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -24,7 +25,7 @@ constexpr const char* kPlaceAndYear = "Internet, 2026";
 } // namespace
 
 TVersionInfo ProgramVersionInfo() {
-    return {"Vorkeep", VORKEEP_VERSION, "Vorkeep Project", "vorkeep@example.org", "The Vorkeep developers"};
+    return {kProgramName, VORKEEP_VERSION, "Vorkeep Project", AuthorEmail(), "The Vorkeep developers"};
 }
 
 TAboutBox::TAboutBox(QWidget* parent, const TVersionInfo* info) : QDialog(parent) {

@@ -7,6 +7,7 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
+#include "support/program_info.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QAction>
@@ -227,7 +228,7 @@ void TestCommands::helpWebSiteAndAbout() {
     QCOMPARE(shell.Calls().size(), 2);
     QVERIFY(shell.Calls()[0].first.endsWith("/Vorkeep.html"));
     QCOMPARE(shell.Calls()[0].second, QString("Open"));
-    QVERIFY(shell.Calls()[1].first.startsWith("https://"));
+    QCOMPARE(shell.Calls()[1].first, QString(WebSiteAddress()));
     bool shown = false;
     test::WhenDialogShown<TAboutBox>([&](TAboutBox* box) { shown = box->ProductName->text() == "Vorkeep"; },
                                      QDialog::Accepted);

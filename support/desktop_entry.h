@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+// Desktop Entry files of freedesktop.org: the two layers of escaping in an Exec value and the
+// keys of one group. Writing quotes an argument first and escapes the string second; reading
+// undoes them in the opposite order.
+
+// `arg` as one double-quoted Exec argument: " ` $ \ get a backslash, % becomes %%.
+std::string QuoteExecArgument(const std::string& arg);
+// A string value as written in the file: \ \n \t \r escaped, a leading blank as \s.
+std::string EscapeDesktopValue(const std::string& value);
+std::string UnescapeDesktopValue(const std::string& value);
+
+// The Exec value that runs `program` (quoted) followed by `fieldCode` (such as "%f") when given.
+std::string ExecValue(const std::string& program, const std::string& fieldCode = "");
+// The words of an Exec value as read from the file: quotes removed, %% made %, field codes kept
+// as words. Nothing when a quote is left open or an escape is not one the format allows.
+std::optional<std::vector<std::string>> SplitExec(const std::string& value);
+
+// The keys of `group` ("[Desktop Entry]" by default) with their values as written; later
+// duplicates and comments are ignored.
+std::map<std::string, std::string> ReadDesktopGroup(const std::string& text,
+                                                    const std::string& group = "Desktop Entry");
+
+} // namespace vk

@@ -1,0 +1,148 @@
+// Autostart and file type in the user's XDG folders, pointed at a temporary folder.
+#include "support/desktop_entry.h"
+#include "support/kregrun.h"
+#include "support/run_program.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace vk {
+namespace {
+
+class Kregrun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS"}) {
+            const char* old = std::getenv(name);
+            FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        ::setenv("XDG_CONFIG_HOME", (FDir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (FDir / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (FDir / "etc-xdg").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : FSaved)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    bool Exists(const std::string& rel) const { return std::filesystem::exists(FDir / rel); }
+
+    TempDir FDir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+const std::string kExe = "/opt/my apps/vorkeep";
+
+TEST_F(Kregrun, AutorunWrittenReadBackAndRemoved) {
+    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+    ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(kExe)));
+    const std::string path = FDir / "config/autostart/kVorkeep.desktop";
+    EXPECT_EQ(AutorunEntryPath(arCurrentUser, kAutorunName), path);
+    const auto keys = ReadDesktopGroup(ReadFile(path));
+    EXPECT_EQ(keys.at("Exec"), "\"/opt/my apps/vorkeep\"");
+    EXPECT_EQ(keys.at("Type"), "Application");
+    EXPECT_TRUE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+
+    ASSERT_TRUE(RemoveAutorun(arCurrentUser, rkRun, kAutorunName));
+    EXPECT_FALSE(Exists("config/autostart/kVorkeep.desktop"));
+    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+    EXPECT_TRUE(RemoveAutorun(arCurrentUser, rkRun, kAutorunName)); // nothing left to remove
+}
+
+// A desktop that switches an entry off writes Hidden=true into it: that is no autostart.
+TEST_F(Kregrun, HiddenEntryDoesNotCountAndIsReplacedBySet) {
+    FDir.Write("config/autostart/kVorkeep.desktop", "[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n");
+    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+    ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(kExe)));
+    EXPECT_TRUE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+}
+
+TEST_F(Kregrun, AutorunRootsKindsAndFailures) {
+    EXPECT_EQ(AutorunFolder(arLocalMachine), FDir / "etc-xdg/autostart");
+    EXPECT_FALSE(SetAutorun(arCurrentUser, rkRunOnce, kAutorunName, "x"));
+    EXPECT_FALSE(SetAutorun(arCurrentUser, rkRunOnceEx, kAutorunName, "x"));
+    EXPECT_FALSE(Exists("config/autostart"));
+    // A file where the folder should be: nothing can be written there.
+    FDir.Write("config/autostart", "");
+    EXPECT_FALSE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(kExe)));
+    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+}
+
+TEST_F(Kregrun, FileTypeRegisteredForThisExecutableOnly) {
+    EXPECT_FALSE(IsFileTypeRegistered("pbf", kExe));
+    RegisterFileType("pbf", kExe);
+    EXPECT_TRUE(IsFileTypeRegistered("pbf", kExe));
+    EXPECT_FALSE(IsFileTypeRegistered("pbf", "/opt/my apps/vorkeep2"));
+    EXPECT_FALSE(IsFileTypeRegistered("pbf", "/opt/my"));
+
+    const auto keys = ReadDesktopGroup(ReadFile(FDir / "data/applications/vorkeep-pbffile.desktop"));
+    EXPECT_EQ(keys.at("Exec"), "\"/opt/my apps/vorkeep\" %f");
+    EXPECT_EQ(keys.at("MimeType"), "application/x-vorkeep-pbf;");
+    const std::string package = ReadFile(FDir / "data/mime/packages/vorkeep-pbffile.xml");
+    EXPECT_NE(package.find("<glob pattern=\"*.pbf\"/>"), std::string::npos);
+    EXPECT_NE(package.find("<match type=\"string\" offset=\"0\" value=\"PBF\"/>"), std::string::npos);
+    EXPECT_NE(ReadFile(FDir / "config/mimeapps.list")
+                  .find("[Default Applications]\napplication/x-vorkeep-pbf=vorkeep-pbffile.desktop;\n"),
+              std::string::npos);
+}
+
+TEST_F(Kregrun, UnregisterRemovesOnlyWhatNamesThisExecutable) {
+    FDir.Write("config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\n");
+    RegisterFileType("pbf", kExe);
+
+    UnregisterFileType("pbf", "/usr/bin/vorkeep"); // another copy of the program
+    EXPECT_TRUE(IsFileTypeRegistered("pbf", kExe));
+    EXPECT_TRUE(Exists("data/mime/packages/vorkeep-pbffile.xml"));
+
+    UnregisterFileType("pbf", kExe);
+    EXPECT_FALSE(IsFileTypeRegistered("pbf", kExe));
+    EXPECT_FALSE(Exists("data/applications/vorkeep-pbffile.desktop"));
+    EXPECT_FALSE(Exists("data/mime/packages/vorkeep-pbffile.xml"));
+    EXPECT_EQ(ReadFile(FDir / "config/mimeapps.list"), "[Default Applications]\ntext/plain=gedit.desktop;\n");
+}
+
+TEST(MimeApps, DefaultPutFirstAndTakenAwayAlone) {
+    const std::string type = "application/x-vorkeep-pbf", id = "vorkeep-pbffile.desktop";
+    EXPECT_EQ(MimeAppsWithDefault("", type, id),
+              "[Default Applications]\n" + type + "=" + id + ";\n\n[Added Associations]\n" + type + "=" + id + ";\n");
+    const std::string other = "[Added Associations]\n" + type + "=other.desktop;\n\n[Default Applications]\n" +
+                              "text/plain=gedit.desktop;\n" + type + " = other.desktop;" + id + ";\n\n";
+    const std::string with = MimeAppsWithDefault(other, type, id);
+    EXPECT_EQ(with, "[Added Associations]\n" + type + "=" + id + ";other.desktop;\n\n[Default Applications]\n" +
+                        "text/plain=gedit.desktop;\n" + type + "=" + id + ";other.desktop;\n\n");
+    EXPECT_EQ(MimeAppsWithoutDefault(with, type, id), "[Added Associations]\n" + type +
+                                                          "=other.desktop;\n\n[Default Applications]\n" +
+                                                          "text/plain=gedit.desktop;\n" + type + "=other.desktop;\n\n");
+    // A key added to an existing group goes before the blank line that ends it.
+    EXPECT_EQ(MimeAppsWithDefault("[Default Applications]\na/b=c;\n\n[X]\n", type, id),
+              "[Default Applications]\na/b=c;\n" + type + "=" + id + ";\n\n[X]\n\n[Added Associations]\n" + type + "=" +
+                  id + ";\n");
+    // A group left without keys goes, with the blank line before it.
+    EXPECT_EQ(MimeAppsWithoutDefault("[A]\nx=y;\n\n[Default Applications]\n" + type + "=" + id + ";\n", type, id),
+              "[A]\nx=y;\n");
+}
+
+// The desktop's own tools read what the program writes.
+TEST_F(Kregrun, DesktopToolsAcceptTheEntriesAndFindTheType) {
+    for (const char* tool : {"desktop-file-validate", "xdg-mime", "update-mime-database"})
+        if (!ProgramExists(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    for (const std::string& exe : {kExe, std::string("/opt/q\"uo`te$/back\\slash 100%/vorkeep")}) {
+        ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(exe)));
+        RegisterFileType("pbf", exe);
+        for (const std::string& entry : {AutorunEntryPath(arCurrentUser, kAutorunName), FileTypeEntryPath("pbf")}) {
+            std::string output;
+            EXPECT_EQ(RunProgram({"desktop-file-validate", entry}, &output), 0) << entry << "\n" << ReadFile(entry);
+            EXPECT_EQ(output, "") << exe;
+        }
+        EXPECT_TRUE(IsFileTypeRegistered("pbf", exe));
+    }
+    const std::string archive = FDir.Write("some.pbf", "PBF\x01 rest of an archive");
+    std::string type, app;
+    EXPECT_EQ(RunProgram({"xdg-mime", "query", "filetype", archive}, &type), 0);
+    EXPECT_EQ(type, "application/x-vorkeep-pbf\n");
+    EXPECT_EQ(RunProgram({"xdg-mime", "query", "default", "application/x-vorkeep-pbf"}, &app), 0);
+    EXPECT_EQ(app, "vorkeep-pbffile.desktop\n");
+}
+
+} // namespace
+} // namespace vk
