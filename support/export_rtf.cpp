@@ -1,5 +1,6 @@
 // The RTF writer of the styled text export: a colour table of the colours in use, one group per
-// run, non-ASCII characters as \u escapes (UTF-16, signed) with "?" for readers without Unicode.
+// run, non-ASCII characters as \u escapes (UTF-16, signed) with "?" for readers without Unicode,
+// written as \'3f so that no reader takes the text after it for part of the control word.
 #include "support/styled_export.h"
 #include "support/utf8.h"
 
@@ -11,7 +12,7 @@ namespace vk {
 namespace {
 
 void AppendUnicode(std::string& out, char32_t c) {
-    auto unit = [&out](unsigned u) { out += "\\u" + std::to_string(static_cast<std::int16_t>(u)) + "?"; };
+    auto unit = [&out](unsigned u) { out += "\\u" + std::to_string(static_cast<std::int16_t>(u)) + "\\'3f"; };
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         c = 0xFFFD;
     if (c < 0x10000) {

@@ -77,7 +77,8 @@ TEST(StyledExport, RtfEscapesAndColourTable) {
     const std::string rtf = ExportRtf(t);
     EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi", 0), 0u);
     EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"), std::string::npos) << rtf;
-    EXPECT_NE(rtf.find("{\\cf1\\i a}{\\cf2 \\\\b\\{c\\}\\tab d}\\par\n{\\cf2 \\u1046?\\u-223?\\u-10179?\\u-8704?}"),
+    EXPECT_NE(rtf.find("{\\cf1\\i a}{\\cf2 \\\\b\\{c\\}\\tab d}\\par\n{\\cf2 "
+                       "\\u1046\\'3f\\u-223\\'3f\\u-10179\\'3f\\u-8704\\'3f}"),
               std::string::npos)
         << rtf;
     EXPECT_NE(rtf.find("{\\info{\\title \\{x\\}}}"), std::string::npos) << rtf;
