@@ -77,7 +77,9 @@ TfrmVKFileView::TfrmVKFileView(QWidget* parent, TPBF& pbf, std::string relativeN
     lvFileList->setItemDelegate(new TGridDelegate(lvFileList));
     lvFileList->header()->setSectionsClickable(false);
     lvFileList->header()->setStretchLastSection(false);
-    for (auto [column, width] : {std::pair{0, 400}, {1, 130}, {2, 75}, {3, 35}})
+    // The date column is widened where this system's font needs more than its 130 pixels.
+    const int dateWidth = std::max(130, lvFileList->fontMetrics().horizontalAdvance("0000.00.00 00.00.00") + 12);
+    for (auto [column, width] : {std::pair{0, 400}, {1, dateWidth}, {2, 75}, {3, 35}})
         lvFileList->setColumnWidth(column, width);
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -269,8 +271,16 @@ std::vector<int> TfrmVKFileView::SelectedRows() const {
 void TfrmVKFileView::lvFileListChange() {
     const std::vector<int> rows = SelectedRows();
     FLineMarks.clear();
+    if (FShownRow >= 0)
+        FTopLineOf[FShownRow] = sm->firstVisibleLine();
+    FShownRow = -1;
     try {
         ShowText(rows.size() == 1 ? FPBF.ReadFileData(FRows[static_cast<std::size_t>(rows[0])].File) : " ");
+        if (rows.size() == 1) {
+            FShownRow = rows[0];
+            if (auto top = FTopLineOf.find(FShownRow); top != FTopLineOf.end())
+                sm->setFirstVisibleLine(top->second);
+        }
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
     }
@@ -293,10 +303,14 @@ void TfrmVKFileView::ShowText(const std::string& text) {
         static_cast<const char*>(sm->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (length == text.size() && std::memcmp(shown, text.data(), length) == 0)
         return;
+    // Inserted with wrapping on, every line would be wrapped at once; switched on afterwards,
+    // Scintilla wraps the lines shown and the rest when idle.
+    sm->setWrapMode(QsciScintilla::WrapNone);
     sm->setReadOnly(false);
     sm->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     sm->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
     sm->setReadOnly(true);
+    sm->setWrapMode(QsciScintilla::WrapWord);
     sm->setMarginWidth(0, QString(QString::number(sm->lines()).size() + 1, '0'));
 }
 

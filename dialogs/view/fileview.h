@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,9 @@ private:
     void SetViewFont(const QFont& font);
 
     std::vector<TFileHistoryRow> FRows;
+    // Each version shown again comes back scrolled as the user left it.
+    int FShownRow = -1;
+    std::map<int, int> FTopLineOf;
     bool FCurrentExists = false;
     bool FShown = false;
     QFont FFont;

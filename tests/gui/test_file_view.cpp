@@ -44,7 +44,7 @@ private slots:
     void exportsReadBack();
     void printToPdf();
     void printWithoutPrinter();
-    void keyboard();
+    void keyboardAndScrolling();
     void restoreDialogOpensTheViewer();
     void screenshot();
 };
@@ -492,9 +492,17 @@ void TestFileView::printWithoutPrinter() {
     QCOMPARE(call.Text, QString("There is no default printer currently selected"));
 }
 
-void TestFileView::keyboard() {
+void TestFileView::keyboardAndScrolling() {
     THistory h;
     TViewer v(*h.pbf, "src\\a.pas", 3);
+    // A version shown again keeps its scroll position.
+    v.view.resize(700, 250);
+    QApplication::processEvents();
+    v.view.sm->setFirstVisibleLine(6);
+    v.Select({0, 1});
+    v.Select({1});
+    QCOMPARE(v.view.sm->firstVisibleLine(), 6);
+
     v.view.sm->setFocus();
     QTest::keyClick(v.view.sm, Qt::Key_Escape);
     QVERIFY(!v.view.isVisible());
