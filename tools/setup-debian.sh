@@ -11,7 +11,7 @@ packages=(
     libdeflate-dev                                         # fast whole-buffer inflate and deflate
     desktop-file-utils appstream xdg-utils shared-mime-info systemd  # what the desktop sees
     dpkg-dev fakeroot lintian file                         # the .deb package
-    poppler-utils unrtf chromium                           # reading back exports
+    poppler-utils unrtf chromium python3                   # reading back exports
     hyperfine pigz time                                    # benchmarks
 )
 missing=()
