@@ -1,6 +1,8 @@
 #!/bin/sh
 # Line comparison beside GNU diff on the same pairs of files: two versions of a 100,000-line
-# file (about 1% of lines changed, a few blocks moved) and two unrelated 20,000-line files.
+# file (about 1% of lines changed, a few blocks moved), two unrelated 20,000-line files, and
+# repetitive texts: a two-line pattern repeated 10,000 times against the same with a line
+# inserted, 20,000 identical lines against 19,999, a 20,000-line file against itself reversed.
 #
 #   bench/compare.sh [BUILD_DIR]     (default: build; needs hyperfine, python3, diff)
 set -eu
@@ -12,8 +14,11 @@ work=$here/corpus
 mkdir -p "$work" "$here/results"
 python3 "$here/make_texts.py" similar 100000 "$work/similar1.txt" "$work/similar2.txt"
 python3 "$here/make_texts.py" unrelated 20000 "$work/unrelated1.txt" "$work/unrelated2.txt"
+for kind in pattern identical reversed; do
+    python3 "$here/make_texts.py" $kind 20000 "$work/${kind}1.txt" "$work/${kind}2.txt"
+done
 
-for pair in similar unrelated; do
+for pair in similar unrelated pattern identical reversed; do
     a=$work/${pair}1.txt
     b=$work/${pair}2.txt
     "$bench" "$a" "$b" --stats >/dev/null

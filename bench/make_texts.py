@@ -4,6 +4,10 @@
   make_texts.py similar LINES OUT1 OUT2   two versions of one file: about 1% of lines changed
                                           (replaced, inserted, deleted) and a few blocks moved
   make_texts.py unrelated LINES OUT1 OUT2 two files of the same style sharing only boilerplate
+  make_texts.py pattern LINES OUT1 OUT2   a two-line pattern repeated LINES / 2 times, and the same
+                                          with one line inserted in the middle
+  make_texts.py identical LINES OUT1 OUT2 LINES identical lines, and one line fewer
+  make_texts.py reversed LINES OUT1 OUT2  a file of the first kind against itself reversed
 """
 import random
 import sys
@@ -58,6 +62,14 @@ def main():
     rng = random.Random(2005)
     if kind == "similar":
         first, second = similar(rng, n)
+    elif kind == "pattern":
+        first = ["begin", "end"] * (n // 2)
+        second = first[:n // 2] + ["inserted"] + first[n // 2:]
+    elif kind == "identical":
+        first, second = ["same line"] * n, ["same line"] * (n - 1)
+    elif kind == "reversed":
+        first = text(rng, n)
+        second = first[::-1]
     else:
         first, second = text(rng, n), text(random.Random(1899), n)
     for path, lines in ((out1, first), (out2, second)):

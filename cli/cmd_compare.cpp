@@ -1,3 +1,4 @@
+#include "archive/file_history.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "support/errors.h"
@@ -24,20 +25,6 @@ std::string StoredVersion(const TPBF& pbf, const std::string& name, const std::s
     throw Error(QuotedName(ShownName(name), true) + " is not stored in restore point " + pointText + " or before it.");
 }
 
-std::string CurrentFile(const std::string& path) {
-    UniqueFd fd(OpenForReading(path));
-    if (!fd)
-        throw Error("Cannot read " + QuotedName(path, true) + ": " + std::strerror(errno));
-    std::string data;
-    char buffer[65536];
-    for (ssize_t n; (n = ReadSome(fd.get(), buffer, sizeof buffer)) != 0;) {
-        if (n < 0)
-            throw Error("Cannot read " + QuotedName(path, true) + ": " + std::strerror(errno));
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-    return data;
-}
-
 } // namespace
 
 int RunCompare(const std::vector<std::string>& words) {
@@ -48,7 +35,7 @@ int RunCompare(const std::vector<std::string>& words) {
     const std::string name = ToStoredName(pos[1]);
     const TStringList lines1 = SplitListText(StoredVersion(*pbf, name, pos[2]));
     const TStringList lines2 = SplitListText(pos.size() > 3 ? StoredVersion(*pbf, name, pos[3])
-                                                            : CurrentFile(pbf->FProjectFolder + ShownName(name)));
+                                                            : ReadCurrentFile(CurrentFilePath(*pbf, name)));
 
     std::vector<TMatchBlock> blocks = FindBlocks(LineHashes(lines1), LineHashes(lines2));
     SortBlocks(blocks);

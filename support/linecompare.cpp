@@ -1,6 +1,9 @@
 #include "support/linecompare.h"
 
+#include "support/common_extension.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -83,8 +86,9 @@ private:
     void Process(const Range& r);
     Run_ Search(const Range& r, int m);
     void Candidate(const Range& r, int m, int p, int delta, Run_& best);
-    int Walk(int c, int delta, int limit) const;
-    int WalkBack(int c, int delta, int low) const;
+    int Walk(int c, int delta, int limit);
+    int WalkBack(int c, int delta, int low);
+    bool UseExtensions();
     int Anchor(int from, int to) const;
 
     // Lengths of the stretches of one repeated line: from each line on, and up to each line. A
@@ -112,6 +116,16 @@ private:
     std::unique_ptr<unsigned[], Free> FStamp;
     std::unique_ptr<int[], Free> FRunEnd;
     unsigned FScan = 0;
+
+    // Longest common extensions ahead of and behind a pair of lines, made when walks get long.
+    static constexpr int kDirectSteps = 16;
+    static constexpr int kWalkBudget = 4;
+    std::int64_t FWalked = 0;
+    std::unique_ptr<TCommonExtension> FAhead, FBehind;
+    // With them: the longest run from each line of the first text found anywhere in the second,
+    // as a table of maxima over 2^k lines, to skip pieces no long run can cover.
+    std::vector<std::vector<int>> FLongest;
+    bool MayCover(int from, int to, int m) const;
 
     std::vector<Range> FStack;
     std::vector<TMatchBlock> FBlocks;
@@ -218,6 +232,9 @@ TBlockSearch::Run_ TBlockSearch::Search(const Range& r, int m) {
     Run_ best;
     ++FScan;
     for (int from = r.S1; best.C < 0 && from + piece - 1 <= lastBigram1; from += piece) {
+        // A run that covers the piece has its first m lines start at one of these lines.
+        if (!MayCover(std::max(r.S1, from + piece - m + 1), from, m))
+            continue;
         const int p = Anchor(from, from + piece - 1);
         if (p < 0)
             continue;
@@ -257,17 +274,55 @@ void TBlockSearch::Candidate(const Range& r, int m, int p, int delta, Run_& best
 }
 
 // The last line from `c` on, up to `limit`, that stays equal on the diagonal `delta`.
-int TBlockSearch::Walk(int c, int delta, int limit) const {
-    while (c < limit && H1[c + 1] == H2[c + 1 + delta])
+int TBlockSearch::Walk(int c, int delta, int limit) {
+    int steps = 0;
+    for (; c < limit && H1[c + 1] == H2[c + 1 + delta]; ++steps) {
+        if (steps == kDirectSteps && UseExtensions())
+            return std::min(limit, c + FAhead->Length(c + 1, c + 1 + delta));
         c += std::min({int{FSame1.Forward[c + 1]}, int{FSame2.Forward[c + 1 + delta]}, limit - c});
+    }
+    FWalked += steps;
     return c;
 }
 
 // The first line down to `low` that stays equal on the diagonal `delta`, walking back from `c`.
-int TBlockSearch::WalkBack(int c, int delta, int low) const {
-    while (c > low && H1[c - 1] == H2[c - 1 + delta])
+int TBlockSearch::WalkBack(int c, int delta, int low) {
+    int steps = 0;
+    for (; c > low && H1[c - 1] == H2[c - 1 + delta]; ++steps) {
+        if (steps == kDirectSteps && UseExtensions())
+            return std::max(low, c - FBehind->Length(L1 - c, L2 - c - delta));
         c -= std::min({int{FSame1.Backward[c - 1]}, int{FSame2.Backward[c - 1 + delta]}, c - low});
+    }
+    FWalked += steps;
     return c;
+}
+
+// Once the walks add up to many times the texts' length (repetitive texts, where runs on many
+// diagonals are long), the extension tables answer long walks at once.
+bool TBlockSearch::UseExtensions() {
+    if (!FAhead && FWalked >= kWalkBudget * (static_cast<std::int64_t>(L1) + L2)) {
+        FAhead = std::make_unique<TCommonExtension>(H1, H2);
+        const std::vector<std::uint32_t> r1(H1.rbegin(), H1.rend()), r2(H2.rbegin(), H2.rend());
+        FBehind = std::make_unique<TCommonExtension>(r1, r2);
+        FLongest.push_back(FAhead->LongestMatches());
+        for (std::size_t k = 1; (std::size_t{1} << k) <= FLongest[0].size(); ++k) {
+            const std::vector<int>& prev = FLongest.back();
+            std::vector<int> level(FLongest[0].size() - (std::size_t{1} << k) + 1);
+            for (std::size_t i = 0; i < level.size(); ++i)
+                level[i] = std::max(prev[i], prev[i + (std::size_t{1} << (k - 1))]);
+            FLongest.push_back(std::move(level));
+        }
+    }
+    return FAhead != nullptr;
+}
+
+// Whether a run of m lines may start at one of the lines from..to (both inclusive).
+bool TBlockSearch::MayCover(int from, int to, int m) const {
+    if (FLongest.empty())
+        return true;
+    const int k = std::bit_width(static_cast<unsigned>(to - from + 1)) - 1;
+    const std::vector<int>& level = FLongest[static_cast<std::size_t>(k)];
+    return std::max(level[static_cast<std::size_t>(from)], level[static_cast<std::size_t>(to - (1 << k) + 1)]) >= m;
 }
 
 } // namespace

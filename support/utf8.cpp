@@ -2,25 +2,28 @@
 
 namespace vk {
 
+char32_t DecodeUtf8At(std::string_view text, std::size_t& at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    std::size_t extra = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 0;
+    char32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto next = at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+        if ((next & 0xC0) != 0x80) {
+            extra = 0;
+            cp = b;
+            break;
+        }
+        cp = cp << 6 | (next & 0x3Fu);
+    }
+    at += extra + 1;
+    return cp;
+}
+
 std::u32string DecodeUtf8(const std::string& text) {
     std::u32string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t extra = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : 0;
-        char32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-            if ((next & 0xC0) != 0x80) {
-                extra = 0;
-                cp = b;
-                break;
-            }
-            cp = cp << 6 | (next & 0x3Fu);
-        }
-        out += cp;
-        i += extra + 1;
-    }
+    for (std::size_t i = 0; i < text.size();)
+        out += DecodeUtf8At(text, i);
     return out;
 }
 

@@ -12,7 +12,7 @@ packages=(
     desktop-file-utils appstream xdg-utils shared-mime-info systemd  # what the desktop sees
     libfile-mimeinfo-perl libglib2.0-bin                    # xdg-mime's type lookup, gio open
     dpkg-dev fakeroot lintian file                         # the .deb package
-    poppler-utils unrtf chromium                           # reading back exports
+    poppler-utils unrtf chromium python3                   # reading back exports
     hyperfine pigz time                                    # benchmarks
 )
 missing=()

@@ -7,6 +7,7 @@
 //   vorkeep_restore_tree_bench WORK_FOLDER [--files N] [--runs R]
 #include "archive/pbf.h"
 #include "archive/restore_tree.h"
+#include "bench/bench_clock.h"
 #include "dialogs/backup/frmProgress.h"
 #include "dialogs/backup/restore.h"
 
@@ -21,6 +22,8 @@
 #include <vector>
 
 using namespace vk;
+using vk::bench::Median;
+using vk::bench::ProcessCpuMs;
 
 namespace {
 
@@ -62,18 +65,6 @@ QString MakeArchive(const QString& work, int files) {
     pbf.Close();
     QFile::rename(archive + ".part", archive);
     return archive;
-}
-
-// CPU time of this process in ms: steadier than the wall clock on a busy machine.
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/backup/overchoise.h"
 #include "dialogs/backup/restore_model.h"
+#include "dialogs/view/fileview.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ namespace vk {
 namespace {
 
 TFileViewOpener& FileViewOpener() {
-    static TFileViewOpener opener;
+    static TFileViewOpener opener = ExecFileView;
     return opener;
 }
 
@@ -40,7 +41,7 @@ QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent
 } // namespace
 
 void TfrmVKRestore::SetFileViewOpener(TFileViewOpener opener) {
-    FileViewOpener() = std::move(opener);
+    FileViewOpener() = opener ? std::move(opener) : ExecFileView;
 }
 
 TfrmVKRestore::TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex)
@@ -70,7 +71,6 @@ TfrmVKRestore::TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex)
 
     btnView = NewButton("View...", "btnView", this);
     btnView->setEnabled(false);
-    btnView->setVisible(bool(FileViewOpener()));
     btnRestore = NewButton("Restore", "btnRestore", this);
     btnClose = NewButton("Close", "btnClose", this);
 
@@ -177,7 +177,7 @@ void TfrmVKRestore::vstFileListChange() {
 
 void TfrmVKRestore::vstFileListDblClick() {
     const int node = FModel ? FModel->NodeOf(vstFileList->currentIndex()) : -1;
-    if (!FileViewOpener() || vstFileList->selectionModel()->selectedRows().size() != 1 || !IsFileNode(node))
+    if (vstFileList->selectionModel()->selectedRows().size() != 1 || !IsFileNode(node))
         return;
     FileViewOpener()(this, FPBF, FModel->Tree().NodePath(node), FModel->Tree().Node(node).PointIndex);
 }

@@ -16,8 +16,8 @@ class TfrmVKOverwitre;
 class TPBF;
 class TRestoreTreeModel;
 
-// Opens the file history viewer for one stored file (a later part of the program plugs it in;
-// without it the "View..." button is not shown).
+// Opens the file history viewer for one stored file; tests put their own in (an empty one brings
+// the viewer back).
 using TFileViewOpener = std::function<void(QWidget* owner, TPBF& pbf, const std::string& relativeName, int pointIndex)>;
 
 // "Restore": one restore point as a tree of folders and files with three-state ticks; writes the

@@ -184,5 +184,33 @@ TEST(LineCompare, SameBlocksAsTheDefinitionOnLargerEditedTexts) {
     }
 }
 
+// Texts of a few lines repeated many times, edited here and there: the runs on many diagonals are
+// long, so the search answers its walks from the extension tables.
+TEST(LineCompare, SameBlocksAsTheDefinitionOnRepetitiveTexts) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 120; ++round) {
+        const int period = 1 + round % 3;
+        const int length = 150 + static_cast<int>(rng() % 250);
+        std::vector<std::uint32_t> h1(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; ++i)
+            h1[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i % period);
+        std::vector<std::uint32_t> h2 = h1;
+        for (int e = static_cast<int>(rng() % 6); e > 0; --e) {
+            const auto at = static_cast<long>(rng() % h2.size());
+            if (e % 3 == 0)
+                h2.erase(h2.begin() + at);
+            else if (e % 3 == 1)
+                h2.insert(h2.begin() + at, 100 + rng() % 3);
+            else
+                h2[static_cast<std::size_t>(at)] = 100 + rng() % 3;
+        }
+        if (round % 4 == 1)
+            std::reverse(h2.begin(), h2.end());
+        if (round % 5 == 2)
+            std::swap(h1, h2);
+        ASSERT_EQ(FindBlocks(h1, h2), SlowSearch(h1, h2).Blocks) << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace vk

@@ -352,11 +352,6 @@ void TestRestoreDialog::pointWithoutFiles() {
 
 void TestRestoreDialog::viewButtonNeedsAFileNode() {
     TTwoPoints data;
-    {
-        TfrmVKRestore dialog(nullptr, *data.pbf, 1);
-        dialog.show();
-        QVERIFY(dialog.btnView->isHidden()); // no file history viewer in this build
-    }
     QStringList opened;
     TfrmVKRestore::SetFileViewOpener([&](QWidget*, TPBF&, const std::string& name, int point) {
         opened << QString::fromStdString(name) + "@" + QString::number(point);
