@@ -1,5 +1,6 @@
 #include "archive/check.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/terminal_progress.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 namespace vk::cli {
 
 int RunCheck(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--read-data"});
+    const TArgs args(words, {}, {"--read-data", "--json"});
     args.ExpectPositional(1, 1);
     std::unique_ptr<TProgress> progress = std::make_unique<TProgress>();
     if (::isatty(STDERR_FILENO))
@@ -19,6 +20,10 @@ int RunCheck(const std::vector<std::string>& words) {
     const std::vector<TFinding> findings =
         CheckArchive(args.Positional()[0], args.Flag("--read-data"), PosixFileSystem(), progress.get());
     progress.reset();
+    if (args.Flag("--json")) {
+        PrintJson(CheckJson(findings));
+        return IsSound(findings) ? 0 : 1;
+    }
     int damage = 0;
     for (const TFinding& finding : findings) {
         std::printf("%s: %s\n", finding.Damage ? "damage" : "note", finding.Text.c_str());
