@@ -22,6 +22,7 @@ struct TTreeBuilder {
 TRestoreTree::TRestoreTree(const std::string& projectName, int pointIndex, const std::vector<TEffectiveFile>& files)
     : FPointIndex(pointIndex), FShownFiles(static_cast<int>(files.size())) {
     FNodes.reserve(files.size() + files.size() / 8 + 1);
+    FKeys.reserve(FNodes.capacity());
     TFileNodeData root;
     root.Name = projectName;
     root.PointIndex = pointIndex;
@@ -67,6 +68,8 @@ TRestoreTree::TRestoreTree(const std::string& projectName, int pointIndex, const
         data.IsFile = true;
         data.Parent = parent;
         const int node = AddNode(std::move(data));
+        FKeys.resize(FNodes.size());
+        FKeys.back() = TNamePattern::Key(file.Name);
         builder.Files[static_cast<std::size_t>(parent)].push_back(node);
         builder.Folders.emplace_back();
         builder.Files.emplace_back();
@@ -128,12 +131,6 @@ void TRestoreTree::SetFilter(const TNamePattern& pattern) {
     FShownFiles = 0;
     const std::size_t count = FNodes.size();
     if (FFiltered) {
-        if (FKeys.empty()) {
-            FKeys.resize(count);
-            for (std::size_t n = 0; n < count; ++n)
-                if (FNodes[n].IsFile)
-                    FKeys[n] = TNamePattern::Key(NodePath(static_cast<int>(n)));
-        }
         FShown.assign(count, 0);
         FShown[kRoot] = 1;
         for (std::size_t n = 0; n < count; ++n) {

@@ -84,7 +84,7 @@ private:
     std::vector<char> FShown;                     // per node, while filtered
     std::vector<std::vector<int>> FShownChildren; // per node, while filtered
     std::vector<int> FShownRow;                   // per node, while filtered
-    std::vector<std::string> FKeys;               // per file node: its folded relative name, made on first use
+    std::vector<std::string> FKeys;               // per file node: its folded relative name (TNamePattern::Key)
 };
 
 } // namespace vk

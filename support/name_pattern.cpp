@@ -85,10 +85,10 @@ std::string TNamePattern::Key(std::string_view name) {
 bool TNamePattern::MatchesKey(std::string_view key) const {
     if (!FWildcard)
         return key.find(FText) != std::string_view::npos;
-    if (WildcardMatches(FText, key))
-        return true;
+    // The name first: it is shorter, and most wildcards are written for it.
     const std::size_t cut = key.rfind('\\');
-    return cut != std::string_view::npos && WildcardMatches(FText, key.substr(cut + 1));
+    return (cut != std::string_view::npos && WildcardMatches(FText, key.substr(cut + 1))) ||
+           WildcardMatches(FText, key);
 }
 
 } // namespace vk

@@ -7,6 +7,14 @@
 
 namespace vk {
 
+namespace {
+
+// Opening every folder of a large result costs more than a keystroke may take and shows nothing
+// useful: the folders open once the matches are few.
+constexpr int kOpenAllLimit = 5000;
+
+} // namespace
+
 void TfrmVKRestore::edtFilterChange() {
     if (!FModel)
         return;
@@ -19,8 +27,10 @@ void TfrmVKRestore::edtFilterChange() {
                 FExpandedUnfiltered.push_back(node);
     }
     FModel->SetFilter(edtFilter->text().toStdString());
-    if (tree.Filtered()) {
+    if (tree.Filtered() && tree.ShownFileCount() <= kOpenAllLimit) {
         vstFileList->expandAll();
+    } else if (tree.Filtered()) {
+        vstFileList->expand(FModel->IndexOf(TRestoreTree::kRoot));
     } else {
         for (const int node : FExpandedUnfiltered)
             vstFileList->expand(FModel->IndexOf(node));
