@@ -126,6 +126,8 @@ public:
     TEffectiveFile GetEffectiveFile(int index) const { return FEffectiveFiles.at(static_cast<std::size_t>(index)); }
     const std::vector<TEffectiveFile>& EffectiveFiles() const { return FEffectiveFiles; }
     TEffectiveFile ResolveReference(const TFileReference& reference) const;
+    // The references of a restore point's block, in order, without resolving them.
+    std::vector<TFileReference> PointReferences(int pointIndex) const;
     // The same for many records at once, in the order given; records close together in the
     // file are read together.
     std::vector<TEffectiveFile> ResolveReferences(const std::vector<TFileReference>& references,

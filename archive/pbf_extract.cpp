@@ -68,16 +68,8 @@ void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
         records.reserve(static_cast<std::size_t>(n + m));
         for (int i = 0; i < n; ++i)
             records.push_back({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)});
-        // The references follow the records.
-        const std::int64_t refsAt = RecordOffsets(point).back();
-        const std::string refs = ReadBytes(refsAt, static_cast<std::int64_t>(kReferenceSize) * m);
-        for (int j = 0; j < m; ++j) {
-            const TFileReference ref = DecodeReference(reinterpret_cast<const std::uint8_t*>(refs.data()) + 4 * j);
-            // A reference names a stored record of an older restore point, never its own block.
-            if (ref.PointIndex >= pointIndex)
-                throw StreamReadError();
-            records.push_back(ref);
-        }
+        const std::vector<TFileReference> refs = PointReferences(pointIndex);
+        records.insert(records.end(), refs.begin(), refs.end());
         progress->ProgressSetMax(n + m);
         FEffectiveFiles = ResolveReferences(records, progress.get());
         FEffectiveIndex.reserve(FEffectiveFiles.size());
@@ -85,6 +77,23 @@ void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
             FEffectiveIndex.emplace(FEffectiveFiles[k].Name, k);
     }
     FLoadedPoint = pointIndex;
+}
+
+std::vector<TFileReference> TPBF::PointReferences(int pointIndex) const {
+    if (pointIndex < 0 || pointIndex >= PointCount())
+        throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
+    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    // The references follow the records.
+    const std::string bytes =
+        ReadBytes(RecordOffsets(point).back(), static_cast<std::int64_t>(kReferenceSize) * point.RefCount);
+    std::vector<TFileReference> refs(point.RefCount);
+    for (std::size_t j = 0; j < refs.size(); ++j) {
+        refs[j] = DecodeReference(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kReferenceSize * j);
+        // A reference names a stored record of an older restore point, never its own block.
+        if (refs[j].PointIndex >= pointIndex)
+            throw StreamReadError();
+    }
+    return refs;
 }
 
 std::vector<TEffectiveFile> TPBF::ResolveReferences(const std::vector<TFileReference>& references,

@@ -20,8 +20,9 @@ struct TTreeBuilder {
 } // namespace
 
 TRestoreTree::TRestoreTree(const std::string& projectName, int pointIndex, const std::vector<TEffectiveFile>& files)
-    : FPointIndex(pointIndex) {
+    : FPointIndex(pointIndex), FShownFiles(static_cast<int>(files.size())) {
     FNodes.reserve(files.size() + files.size() / 8 + 1);
+    FKeys.reserve(FNodes.capacity());
     TFileNodeData root;
     root.Name = projectName;
     root.PointIndex = pointIndex;
@@ -67,6 +68,8 @@ TRestoreTree::TRestoreTree(const std::string& projectName, int pointIndex, const
         data.IsFile = true;
         data.Parent = parent;
         const int node = AddNode(std::move(data));
+        FKeys.resize(FNodes.size());
+        FKeys.back() = TNamePattern::Key(file.Name);
         builder.Files[static_cast<std::size_t>(parent)].push_back(node);
         builder.Folders.emplace_back();
         builder.Files.emplace_back();
@@ -100,8 +103,9 @@ void TRestoreTree::AddSizeToFolders(int node, std::int64_t size) {
     }
 }
 
-TCheckState TRestoreTree::StateOf(const TFileNodeData& node) {
-    const int n = static_cast<int>(node.Children.size());
+TCheckState TRestoreTree::StateOf(int index) const {
+    const TFileNodeData& node = Node(index);
+    const int n = static_cast<int>(ShownChildren(index).size());
     if (n == 0)
         return node.Check;
     if (node.CheckedChildren == n)
@@ -109,6 +113,67 @@ TCheckState TRestoreTree::StateOf(const TFileNodeData& node) {
     if (node.CheckedChildren == 0 && node.MixedChildren == 0)
         return TCheckState::Unchecked;
     return TCheckState::Mixed;
+}
+
+const std::vector<int>& TRestoreTree::ShownChildren(int node) const {
+    return FFiltered ? FShownChildren[static_cast<std::size_t>(node)] : Node(node).Children;
+}
+
+int TRestoreTree::ShownRow(int node) const {
+    return FFiltered ? FShownRow[static_cast<std::size_t>(node)] : Node(node).Row;
+}
+
+void TRestoreTree::SetFilter(const TNamePattern& pattern) {
+    FFiltered = !pattern.Empty();
+    FShown.clear();
+    FShownChildren.clear();
+    FShownRow.clear();
+    FShownFiles = 0;
+    const std::size_t count = FNodes.size();
+    if (FFiltered) {
+        FShown.assign(count, 0);
+        FShown[kRoot] = 1;
+        for (std::size_t n = 0; n < count; ++n) {
+            if (!FNodes[n].IsFile || !pattern.MatchesKey(FKeys[n]))
+                continue;
+            ++FShownFiles;
+            for (int at = static_cast<int>(n); at >= 0 && !FShown[static_cast<std::size_t>(at)]; at = Node(at).Parent)
+                FShown[static_cast<std::size_t>(at)] = 1;
+        }
+        FShownChildren.resize(count);
+        FShownRow.assign(count, 0);
+        for (std::size_t n = 0; n < count; ++n) {
+            if (!FShown[n])
+                continue;
+            for (const int child : FNodes[n].Children)
+                if (FShown[static_cast<std::size_t>(child)]) {
+                    FShownRow[static_cast<std::size_t>(child)] = static_cast<int>(FShownChildren[n].size());
+                    FShownChildren[n].push_back(child);
+                }
+        }
+    } else {
+        for (const TFileNodeData& node : FNodes)
+            FShownFiles += node.IsFile ? 1 : 0;
+    }
+    RecountChecks();
+}
+
+// A parent's number is always below its children's, so one backward pass sees every child first.
+void TRestoreTree::RecountChecks() {
+    for (std::size_t n = FNodes.size(); n-- > 0;) {
+        const int node = static_cast<int>(n);
+        if (!IsShown(node) || FNodes[n].IsFile)
+            continue;
+        TFileNodeData& folder = FNodes[n];
+        folder.CheckedChildren = 0;
+        folder.MixedChildren = 0;
+        for (const int child : ShownChildren(node)) {
+            folder.CheckedChildren += Node(child).Check == TCheckState::Checked;
+            folder.MixedChildren += Node(child).Check == TCheckState::Mixed;
+        }
+        // A root with nothing shown below it offers nothing ticked.
+        folder.Check = ShownChildren(node).empty() && FFiltered ? TCheckState::Unchecked : StateOf(node);
+    }
 }
 
 void TRestoreTree::SetCheck(int node, bool checked) {
@@ -122,12 +187,14 @@ void TRestoreTree::SetCheck(int node, bool checked) {
 void TRestoreTree::SetSubtree(int node, TCheckState state) {
     std::vector<int> stack{node};
     while (!stack.empty()) {
-        TFileNodeData& current = FNodes[static_cast<std::size_t>(stack.back())];
+        const int index = stack.back();
         stack.pop_back();
+        TFileNodeData& current = FNodes[static_cast<std::size_t>(index)];
+        const std::vector<int>& children = ShownChildren(index);
         current.Check = state;
-        current.CheckedChildren = state == TCheckState::Checked ? static_cast<int>(current.Children.size()) : 0;
+        current.CheckedChildren = state == TCheckState::Checked ? static_cast<int>(children.size()) : 0;
         current.MixedChildren = 0;
-        stack.insert(stack.end(), current.Children.begin(), current.Children.end());
+        stack.insert(stack.end(), children.begin(), children.end());
     }
 }
 
@@ -139,7 +206,7 @@ void TRestoreTree::ChildChanged(int parent, TCheckState before, TCheckState afte
         folder.CheckedChildren += (after == TCheckState::Checked) - (before == TCheckState::Checked);
         folder.MixedChildren += (after == TCheckState::Mixed) - (before == TCheckState::Mixed);
         before = folder.Check;
-        after = StateOf(folder);
+        after = StateOf(parent);
         folder.Check = after;
         parent = folder.Parent;
     }
@@ -156,8 +223,8 @@ std::vector<int> TRestoreTree::CheckedFiles() const {
             continue;
         if (node.IsFile)
             files.push_back(index);
-        for (auto child = node.Children.rbegin(); child != node.Children.rend(); ++child)
-            stack.push_back(*child);
+        const std::vector<int>& children = ShownChildren(index);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
     }
     return files;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/pbf.h"
+#include "support/name_pattern.h"
 
 #include <cstdint>
 #include <string>
@@ -22,12 +23,14 @@ struct TFileNodeData {
     int Row = 0;               // position among the parent's children
     std::vector<int> Children; // folders first (in order of first mention), then files (in list order)
     TCheckState Check = TCheckState::Unchecked;
-    int CheckedChildren = 0;
+    int CheckedChildren = 0; // among the children shown
     int MixedChildren = 0;
 };
 
 // A restore point's files as a tree of folders split at '\', with three-state ticks that keep
-// folders consistent with their children. Node 0 is the root.
+// folders consistent with their children. Node 0 is the root. A filter may narrow what is shown
+// to the matching files and their folders: ticks then apply to what is shown, a folder's state
+// follows its children shown, and hidden files keep their ticks until they are shown again.
 class TRestoreTree {
 public:
     static constexpr int kRoot = 0;
@@ -39,10 +42,20 @@ public:
     int PointIndex() const { return FPointIndex; }
     bool HasChildren(int node) const { return !Node(node).Children.empty(); }
 
-    // Ticks or clears a node and everything below it; the folders above follow.
+    // Shows only the files whose relative name matches and the folders above them; the empty
+    // pattern shows the whole tree.
+    void SetFilter(const TNamePattern& pattern);
+    bool Filtered() const { return FFiltered; }
+    bool IsShown(int node) const { return !FFiltered || FShown[static_cast<std::size_t>(node)]; }
+    // The children shown, in order; a node's row is its place among them.
+    const std::vector<int>& ShownChildren(int node) const;
+    int ShownRow(int node) const;
+    int ShownFileCount() const { return FShownFiles; }
+
+    // Ticks or clears a node and everything shown below it; the folders above follow.
     void SetCheck(int node, bool checked);
     TCheckState Check(int node) const { return Node(node).Check; }
-    // The ticked file nodes in tree order (the order a restore run visits them).
+    // The ticked file nodes shown, in tree order (the order a restore run visits them).
     std::vector<int> CheckedFiles() const;
 
     // The names from the node up to, not including, the root, joined with '\'.
@@ -60,10 +73,18 @@ private:
     void AddSizeToFolders(int node, std::int64_t size);
     void SetSubtree(int node, TCheckState state);
     void ChildChanged(int parent, TCheckState before, TCheckState after);
-    static TCheckState StateOf(const TFileNodeData& node);
+    TCheckState StateOf(int node) const;
+    // Folder states from the ticks of the files shown, bottom up.
+    void RecountChecks();
 
     std::vector<TFileNodeData> FNodes;
     int FPointIndex = 0;
+    bool FFiltered = false;
+    int FShownFiles = 0;
+    std::vector<char> FShown;                     // per node, while filtered
+    std::vector<std::vector<int>> FShownChildren; // per node, while filtered
+    std::vector<int> FShownRow;                   // per node, while filtered
+    std::vector<std::string> FKeys;               // per file node: its folded relative name (TNamePattern::Key)
 };
 
 } // namespace vk

@@ -1,6 +1,7 @@
 #include "archive/check.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/terminal_progress.h"
 #include "support/errors.h"
 
@@ -11,7 +12,7 @@
 namespace vk::cli {
 
 int RunCheck(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--read-data"});
+    const TArgs args(words, {}, {"--read-data", "--json"});
     args.ExpectPositional(1, 1);
     // A missing archive is not a damaged one.
     if (const std::string problem = ArchiveFileProblem(args.Positional()[0]); !problem.empty())
@@ -24,6 +25,10 @@ int RunCheck(const std::vector<std::string>& words) {
     const std::vector<TFinding> findings =
         CheckArchive(args.Positional()[0], args.Flag("--read-data"), PosixFileSystem(), progress.get());
     progress.reset();
+    if (args.Flag("--json")) {
+        PrintJson(CheckJson(findings));
+        return IsSound(findings) ? 0 : 1;
+    }
     int damage = 0;
     for (const TFinding& finding : findings) {
         std::printf("%s: %s\n", finding.Damage ? "damage" : "note", finding.Text.c_str());

@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "support/daycount.h"
 #include "support/errors.h"
 
@@ -8,14 +9,22 @@
 namespace vk::cli {
 
 int RunFiles(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
+    const TArgs args(words, {}, {"--json"});
     args.ExpectPositional(1, 2);
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
+    if (args.Flag("--json") && pbf->PointCount() == 0) {
+        PrintJson(FilesJson(*pbf));
+        return kExitOk;
+    }
     if (args.Positional().size() == 1 && pbf->PointCount() == 0)
         throw Error("The archive has no restore points.");
     const int point =
         args.Positional().size() > 1 ? ParsePointIndex(args.Positional()[1], *pbf) : pbf->PointCount() - 1;
     pbf->BuildEffectiveList(point, true);
+    if (args.Flag("--json")) {
+        PrintJson(FilesJson(*pbf));
+        return kExitOk;
+    }
     for (const TEffectiveFile& file : pbf->EffectiveFiles())
         std::printf("%s\t%d\t%s\t%d\n", ListedName(file.Name).c_str(), file.Size, FormatDayCount(file.FileDate).c_str(),
                     file.PointIndex);

@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "support/daycount.h"
 #include "support/errors.h"
 
@@ -8,10 +9,14 @@
 namespace vk::cli {
 
 int RunHistory(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
+    const TArgs args(words, {}, {"--json"});
     args.ExpectPositional(2, 2);
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const std::string name = ToStoredName(args.Positional()[1]);
+    if (args.Flag("--json")) {
+        PrintJson(HistoryJson(*pbf, name));
+        return kExitOk;
+    }
     int found = 0;
     for (int point = 0; point < pbf->PointCount(); ++point)
         if (auto file = pbf->FindStoredFile(point, name)) {

@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "support/daycount.h"
 #include "support/numtext.h"
 
@@ -21,9 +22,13 @@ void PrintList(const char* caption, const TStringList& list, bool shownNames) {
 } // namespace
 
 int RunInfo(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
+    const TArgs args(words, {}, {"--json"});
     args.ExpectPositional(1, 1);
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
+    if (args.Flag("--json")) {
+        PrintJson(InfoJson(*pbf));
+        return 0;
+    }
     int open = 0;
     for (const TToDoItem& item : pbf->FToDoItems)
         open += item.DonePoint < 0 ? 1 : 0;

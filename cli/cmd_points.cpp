@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "support/daycount.h"
 #include "support/listtext.h"
 #include "support/numtext.h"
@@ -9,9 +10,13 @@
 namespace vk::cli {
 
 int RunPoints(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
+    const TArgs args(words, {}, {"--json"});
     args.ExpectPositional(1, 1);
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
+    if (args.Flag("--json")) {
+        PrintJson(PointsJson(*pbf));
+        return 0;
+    }
     for (int i = pbf->PointCount() - 1; i >= 0; --i) {
         const TStringList lines = SplitListText(pbf->PointDescription(i));
         const std::string files = std::to_string(pbf->PointNewCount(i) + pbf->PointRefCount(i)) + " (" +

@@ -50,6 +50,21 @@ inline constexpr const char* kCheckDetails =
     "rollback. --read-data also unpacks every stored file and compares its size and MD5 digest.\n"
     "Prints one line per finding (damage or note).";
 int RunCompare(const std::vector<std::string>& words);
+int RunFind(const std::vector<std::string>& words);
+inline constexpr const char* kFindDetails =
+    "PATTERN is plain text found anywhere in a file's relative name, or a wildcard (* and ?) that the\n"
+    "whole file name or the whole relative name must match; letter case does not count. Prints one line\n"
+    "per version a restore point stored (new or changed): rpid, version, file date, size, name; and\n"
+    "\"deleted\" with the restore point's date where a file is gone. Lines are grouped by file. With\n"
+    "--point, the matching files of that restore point with the rpid that stores each one.";
+int RunGrep(const std::vector<std::string>& words);
+inline constexpr const char* kGrepDetails =
+    "Searches the newest restore point, restore point P, or with --all every stored version of every\n"
+    "file, each distinct content once. REGEX is a POSIX extended regular expression matched line by\n"
+    "line. Prints rpid:name:line:text (with --all, the rpid that stores the version), or\n"
+    "rpid:name: binary file matches for a file holding zero bytes. --name (repeatable) searches only\n"
+    "files whose name or relative name matches MASK, as find's PATTERN. Exits 0 when a line matched,\n"
+    "1 when none did.";
 int RunExportHistory(const std::vector<std::string>& words);
 int RunSchedule(const std::vector<std::string>& words);
 inline constexpr const char* kScheduleDetails =

@@ -22,10 +22,10 @@ const std::vector<TCommand>& Commands() {
          "--exclude-folder excludes a folder of the project by its relative name. An existing file is not\n"
          "replaced.",
          RunCreate},
-        {"info", "ARCHIVE", "show the project's properties and sizes", "", RunInfo},
-        {"points", "ARCHIVE", "list the restore points, newest first",
+        {"info", "ARCHIVE [--json]", "show the project's properties and sizes", "", RunInfo},
+        {"points", "ARCHIVE [--json]", "list the restore points, newest first",
          "Columns: rpid, date, size in kb, files (new), version, first line of the description.", RunPoints},
-        {"files", "ARCHIVE [POINT]", "list the files of a restore point (default: the newest)",
+        {"files", "ARCHIVE [POINT] [--json]", "list the files of a restore point (default: the newest)",
          "Columns: name, size in bytes, date, rpid of the restore point that stores the content.", RunFiles},
         {"backup", "ARCHIVE [--version A.B.C.D] [--description TEXT]", "back the project folder up",
          "Without --version the newest version with the build raised by one is used. Prints the stored and\n"
@@ -40,7 +40,11 @@ const std::vector<TCommand>& Commands() {
          "same name only the first is restored, the others are named on standard error and counted as skipped.",
          RunRestore},
         {"cat", "ARCHIVE POINT NAME", "write a file as it stands in a restore point to standard output", "", RunCat},
-        {"history", "ARCHIVE NAME", "list the restore points that store a file", "", RunHistory},
+        {"history", "ARCHIVE NAME [--json]", "list the restore points that store a file", "", RunHistory},
+        {"find", "ARCHIVE PATTERN [--point P] [--json]", "list every stored version of the files a pattern names",
+         kFindDetails, RunFind},
+        {"grep", "ARCHIVE REGEX [--point P | --all] [--name MASK]...", "search the stored contents for a regex",
+         kGrepDetails, RunGrep},
         {"compare", "ARCHIVE NAME POINT1 [POINT2]", "compare two versions of a file line by line",
          "Takes the version stored in POINT1 (the newest restore point at or before it that stores NAME, as\n"
          "the file history viewer does) and that of POINT2, or the current file in the project folder when\n"
@@ -51,7 +55,7 @@ const std::vector<TCommand>& Commands() {
          "One box per restore point that has a description, newest first. FILE is replaced.", RunExportHistory},
         {"delete-last", "ARCHIVE", "delete the newest restore point", "", RunDeleteLast},
         {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
-        {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails,
+        {"check", "ARCHIVE [--read-data] [--json]", "verify the archive (exit 0 only when it is sound)", kCheckDetails,
          RunCheck},
         {"schedule", "ARCHIVE hourly|daily|weekly [--at HH:MM] | ARCHIVE off | --list",
          "back an archive up on a schedule (systemd user timer)", kScheduleDetails, RunSchedule},

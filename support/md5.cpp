@@ -200,4 +200,14 @@ TMD5Digest FileDigest(const std::string& fileName, TProgress* progress) {
     return md5.Finish();
 }
 
+std::string DigestHex(const TMD5Digest& digest) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
 } // namespace vk

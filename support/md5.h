@@ -37,6 +37,9 @@ TMD5Digest FileDigest(const std::string& fileName, TProgress* progress = nullptr
 // descriptor's position is not used. Stops early at end of file.
 TMD5Digest StreamDigest(int fd, std::int64_t size);
 
+// The digest as 32 lower-case hexadecimal digits.
+std::string DigestHex(const TMD5Digest& digest);
+
 inline bool DigestsEqual(const TMD5Digest& a, const TMD5Digest& b) {
     return a == b;
 }

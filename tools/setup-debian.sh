@@ -5,6 +5,7 @@ packages=(
     cmake ninja-build g++ zlib1g-dev                       # core and command-line tool
     qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev # window program
     libgtest-dev googletest                                # tests
+    jq                                                     # reading the --json output in tests
     xvfb xauth x11-utils xdotool imagemagick               # screenshots under a virtual display
     clang libclang-rt-14-dev                               # fuzzing
     libfuse3-dev fuse3                                     # browsing restore points as folders
@@ -14,6 +15,7 @@ packages=(
     dpkg-dev fakeroot lintian file                         # the .deb package
     poppler-utils unrtf chromium python3                   # reading back exports
     hyperfine pigz time                                    # benchmarks
+    git                                                    # the grep benchmark's reference
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,8 @@
 // dialog to its first full paint, including reading the point's file list from the archive and
 // building the tree. The archive is made once under the work folder: a first backup of half the
 // files and a second one that adds the other half, so the opened point holds new files and
-// references alike.
+// references alike. Then the filter field: each keystroke of typing a name, a wildcard, and
+// clearing the field, from the key to the repainted tree.
 //
 //   vorkeep_restore_tree_bench WORK_FOLDER [--files N] [--runs R]
 #include "archive/pbf.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +67,40 @@ QString MakeArchive(const QString& work, int files) {
     pbf.Close();
     QFile::rename(archive + ".part", archive);
     return archive;
+}
+
+// CPU time of this process in ms: steadier than the wall clock on a busy machine.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Types the texts into the filter field one after the other, as keystrokes would set them: the
+// wall and CPU time of each until the tree is repainted.
+struct TKeystroke {
+    QString Text;
+    double Ms = 0;
+    double CpuMs = 0;
+};
+
+std::vector<TKeystroke> TimeKeystrokes(TfrmVKRestore& dialog, const QStringList& texts) {
+    std::vector<TKeystroke> times;
+    for (const QString& text : texts) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = ProcessCpuMs();
+        dialog.edtFilter->setText(text);
+        dialog.repaint();
+        QApplication::processEvents();
+        times.push_back({text, timer.nsecsElapsed() / 1e6, ProcessCpuMs() - cpu});
+    }
+    return times;
 }
 
 } // namespace
@@ -129,5 +165,30 @@ int main(int argc, char** argv) {
                 Median(dialogTimes), *std::max_element(dialogTimes.begin(), dialogTimes.end()), Median(dialogCpu),
                 *std::max_element(dialogCpu.begin(), dialogCpu.end()));
     std::printf("limit 2000 ms: %s\n", Median(dialogTimes) < 2000 ? "met" : "NOT met");
+
+    // Typing "file01234", a wildcard and clearing: the first letters match every file.
+    const QStringList typed = {"f",        "fi",        "fil",           "file", "file0", "file01", "file012",
+                               "file0123", "file01234", "file0123",      "",     "*",     "*.",     "*.p",
+                               "*.pa",     "*.pas",     "module3/*.pas", ""};
+    std::vector<double> keys, keysCpu;
+    TKeystroke slowest;
+    TPBF pbf(archive.toStdString());
+    pbf.Open();
+    TfrmVKRestore dialog(nullptr, pbf, 1);
+    dialog.show();
+    QApplication::processEvents();
+    for (int run = 0; run < runs; ++run)
+        for (const TKeystroke& key : TimeKeystrokes(dialog, typed)) {
+            keys.push_back(key.Ms);
+            keysCpu.push_back(key.CpuMs);
+            if (key.Ms > slowest.Ms)
+                slowest = key;
+        }
+    std::printf("filter, %zu keystrokes (median / slowest):\n", keys.size());
+    std::printf("  one keystroke              %8.1f ms / %8.1f ms   (CPU time of the program %.1f ms / %.1f ms; "
+                "slowest: \"%s\")\n",
+                Median(keys), slowest.Ms, Median(keysCpu), *std::max_element(keysCpu.begin(), keysCpu.end()),
+                slowest.Text.isEmpty() ? "(cleared)" : qPrintable(slowest.Text));
+    std::printf("limit 100 ms per keystroke: %s\n", slowest.Ms < 100 ? "met" : "NOT met");
     return 0;
 }

@@ -57,6 +57,11 @@ TfrmVKRestore::TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex)
     cbPath->setObjectName("cbPath");
     cbPath->setChecked(true);
 
+    edtFilter = new QLineEdit(this);
+    edtFilter->setObjectName("edtFilter");
+    edtFilter->setPlaceholderText("Filter: name or path, * and ? allowed");
+    edtFilter->setClearButtonEnabled(true);
+
     vstFileList = new QTreeView(this);
     vstFileList->setObjectName("vstFileList");
     vstFileList->setUniformRowHeights(true);
@@ -79,6 +84,7 @@ TfrmVKRestore::TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnView, &QPushButton::clicked, this, &TfrmVKRestore::vstFileListDblClick);
     connect(vstFileList, &QTreeView::doubleClicked, this, &TfrmVKRestore::vstFileListDblClick);
+    connect(edtFilter, &QLineEdit::textChanged, this, &TfrmVKRestore::edtFilterChange);
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(edtRestoreFolder);
@@ -92,7 +98,10 @@ TfrmVKRestore::TfrmVKRestore(QWidget* parent, TPBF& pbf, int pointIndex)
     layout->addWidget(new QLabel("Where to restore files:", this));
     layout->addLayout(folderRow);
     layout->addWidget(cbPath);
-    layout->addWidget(new QLabel("Files:", this));
+    auto* filesRow = new QHBoxLayout;
+    filesRow->addWidget(new QLabel("Files:", this));
+    filesRow->addWidget(edtFilter, 1);
+    layout->addLayout(filesRow);
     layout->addWidget(vstFileList, 1);
     layout->addLayout(buttons);
 
@@ -190,7 +199,7 @@ void TfrmVKRestore::btnRestoreFolderClick() {
 
 void TfrmVKRestore::EnableControls(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{btnView, btnClose, btnRestore, edtRestoreFolder,
-                                                            btnRestoreFolder, vstFileList, cbPath})
+                                                            btnRestoreFolder, vstFileList, cbPath, edtFilter})
         control->setEnabled(enabled);
 }
 

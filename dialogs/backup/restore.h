@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -37,6 +38,7 @@ public:
     void btnRestoreClick();
     void btnRestoreFolderClick();
     void vstFileListDblClick();
+    void edtFilterChange();
     void EnableControls(bool enabled);
 
     TPBF& FPBF;
@@ -45,6 +47,7 @@ public:
     QLineEdit* edtRestoreFolder = nullptr;
     QPushButton* btnRestoreFolder = nullptr;
     QCheckBox* cbPath = nullptr;
+    QLineEdit* edtFilter = nullptr;
     QTreeView* vstFileList = nullptr;
     QPushButton* btnView = nullptr;
     QPushButton* btnRestore = nullptr;
@@ -67,6 +70,7 @@ private:
     TRestoreTreeModel* FModel = nullptr;
     std::unique_ptr<TfrmProgress> FProgress;
     std::unique_ptr<TfrmVKOverwitre> FOverwrite;
+    std::vector<int> FExpandedUnfiltered; // folders open before the filter, opened again when it is cleared
     bool FShown = false;
     bool FCancelled = false;
     int FFileCount = 0;

@@ -39,14 +39,14 @@ int TRestoreTreeModel::NodeOf(const QModelIndex& index) const {
 QModelIndex TRestoreTreeModel::IndexOf(int node, int column) const {
     if (node < 0 || node >= FTree->NodeCount())
         return {};
-    return createIndex(FTree->Node(node).Row, column, static_cast<quintptr>(node));
+    return createIndex(FTree->ShownRow(node), column, static_cast<quintptr>(node));
 }
 
 QModelIndex TRestoreTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (!parent.isValid())
         return row == 0 && column >= 0 && column < 4 ? createIndex(0, column, quintptr(TRestoreTree::kRoot))
                                                      : QModelIndex();
-    const std::vector<int>& children = FTree->Node(NodeOf(parent)).Children;
+    const std::vector<int>& children = FTree->ShownChildren(NodeOf(parent));
     if (row < 0 || row >= static_cast<int>(children.size()) || column < 0 || column >= 4)
         return {};
     return createIndex(row, column, static_cast<quintptr>(children[static_cast<std::size_t>(row)]));
@@ -64,7 +64,7 @@ int TRestoreTreeModel::rowCount(const QModelIndex& parent) const {
         return 1;
     if (parent.column() != 0)
         return 0;
-    return static_cast<int>(FTree->Node(NodeOf(parent)).Children.size());
+    return static_cast<int>(FTree->ShownChildren(NodeOf(parent)).size());
 }
 
 int TRestoreTreeModel::columnCount(const QModelIndex&) const {
@@ -115,6 +115,12 @@ void TRestoreTreeModel::SetNodeCheck(int node, bool checked) {
     NodeCheckChanged(node);
 }
 
+void TRestoreTreeModel::SetFilter(const std::string& text) {
+    beginResetModel();
+    FTree->SetFilter(TNamePattern(text));
+    endResetModel();
+}
+
 void TRestoreTreeModel::NodeCheckChanged(int node) {
     for (int at = node; at >= 0; at = FTree->Node(at).Parent) {
         const QModelIndex changed = IndexOf(at);
@@ -128,7 +134,7 @@ void TRestoreTreeModel::SubtreeChanged(int node) {
     while (!folders.empty()) {
         const int folder = folders.back();
         folders.pop_back();
-        const std::vector<int>& children = FTree->Node(folder).Children;
+        const std::vector<int>& children = FTree->ShownChildren(folder);
         if (children.empty())
             continue;
         emit dataChanged(IndexOf(children.front()), IndexOf(children.back()), {Qt::CheckStateRole});

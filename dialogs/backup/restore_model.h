@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <memory>
+#include <string>
 
 namespace vk {
 
@@ -20,6 +21,9 @@ public:
     QModelIndex IndexOf(int node, int column = 0) const;
     // Ticks or clears a node as a click would, repainting what follows it.
     void SetNodeCheck(int node, bool checked);
+    // Shows only the files whose name or relative name matches the text, and their folders
+    // (TNamePattern); the empty text shows the whole tree.
+    void SetFilter(const std::string& text);
     // Repaints a node whose tick changed and the folders above it.
     void NodeCheckChanged(int node);
 

@@ -8,16 +8,6 @@
 namespace vk {
 namespace {
 
-std::string Hex(const TMD5Digest& d) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (auto b : d) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
-
 struct Md5Case {
     std::string input;
     const char* hex;
@@ -35,7 +25,7 @@ TEST(Md5, MatchesRfc1321TestSuite) {
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Hex(Md5OfString(c.input)), c.hex) << c.input;
+        EXPECT_EQ(DigestHex(Md5OfString(c.input)), c.hex) << c.input;
 }
 
 // Lengths around the padding boundary (56 mod 64), where the length no longer fits the last

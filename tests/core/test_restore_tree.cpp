@@ -144,6 +144,96 @@ TEST_F(RestoreTree, CheckedFilesInTreeOrder) {
                                                "Src\\e.pas", "top.txt"}));
 }
 
+// Every node shown, as "path" per line in tree order (the root as "").
+std::vector<std::string> Shown(const TRestoreTree& tree) {
+    std::vector<std::string> paths;
+    std::vector<int> stack{TRestoreTree::kRoot};
+    while (!stack.empty()) {
+        const int node = stack.back();
+        stack.pop_back();
+        paths.push_back(tree.NodePath(node));
+        const std::vector<int>& children = tree.ShownChildren(node);
+        for (std::size_t row = 0; row < children.size(); ++row)
+            EXPECT_EQ(tree.ShownRow(children[row]), static_cast<int>(row)) << tree.NodePath(children[row]);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return paths;
+}
+
+TEST_F(RestoreTree, FilterShowsMatchingFilesWithTheirFolders) {
+    using Paths = std::vector<std::string>;
+    const struct {
+        const char* filter;
+        Paths shown;
+        int files;
+    } cases[] = {
+        {"c.pas", {"", "src", "src\\sub", "src\\sub\\c.pas"}, 1},
+        {"*.pas", {"", "src", "src\\sub", "src\\sub\\c.pas", "src\\a.pas", "src\\d.pas", "Src", "Src\\e.pas"}, 4},
+        {"src/*", {"", "src", "src\\sub", "src\\sub\\c.pas", "src\\a.pas", "src\\d.pas", "Src", "Src\\e.pas"}, 4},
+        {"SUB", {"", "src", "src\\sub", "src\\sub\\c.pas"}, 1},
+        {"t", {"", "doc", "doc\\b.txt", "top.txt"}, 2},
+        {"?.o", {"", "lib", "lib\\x", "lib\\x\\y.o"}, 1},
+        {"nothing", {""}, 0},
+    };
+    for (const auto& c : cases) {
+        tree.SetFilter(TNamePattern(c.filter));
+        EXPECT_TRUE(tree.Filtered());
+        EXPECT_EQ(Shown(tree), c.shown) << c.filter;
+        EXPECT_EQ(tree.ShownFileCount(), c.files) << c.filter;
+    }
+    tree.SetFilter(TNamePattern(""));
+    EXPECT_FALSE(tree.Filtered());
+    EXPECT_EQ(Shown(tree).size(), static_cast<std::size_t>(tree.NodeCount()));
+    EXPECT_EQ(tree.ShownFileCount(), 7);
+}
+
+TEST_F(RestoreTree, TicksApplyToWhatIsShownAndSurviveClearing) {
+    const int root = TRestoreTree::kRoot;
+    tree.SetCheck(Node("doc\\b.txt"), true);
+    tree.SetFilter(TNamePattern("*.pas"));
+    // Only the shown files count: doc is hidden, so nothing shown is ticked.
+    EXPECT_EQ(tree.Check(root), TCheckState::Unchecked);
+    EXPECT_TRUE(tree.CheckedFiles().empty());
+
+    tree.SetCheck(Node("src"), true);
+    EXPECT_EQ(tree.Check(Node("src")), TCheckState::Checked);
+    EXPECT_EQ(tree.Check(root), TCheckState::Mixed); // Src\e.pas is shown and not ticked
+    tree.SetCheck(Node("Src\\e.pas"), true);
+    EXPECT_EQ(tree.Check(root), TCheckState::Checked);
+    tree.SetCheck(Node("src\\d.pas"), false);
+    std::vector<std::string> paths;
+    for (int n : tree.CheckedFiles())
+        paths.push_back(tree.NodePath(n));
+    EXPECT_EQ(paths, (std::vector<std::string>{"src\\sub\\c.pas", "src\\a.pas", "Src\\e.pas"}));
+
+    // Ticking the root while filtered leaves the hidden files as they were.
+    tree.SetCheck(root, true);
+    tree.SetFilter(TNamePattern("t"));
+    EXPECT_EQ(tree.Check(Node("doc\\b.txt")), TCheckState::Checked);
+    EXPECT_EQ(tree.Check(Node("top.txt")), TCheckState::Unchecked);
+    EXPECT_EQ(tree.Check(root), TCheckState::Mixed);
+
+    // Cleared: the whole tree with every tick given, states counted over all children again.
+    tree.SetFilter(TNamePattern());
+    for (const char* ticked : {"doc\\b.txt", "src\\a.pas", "src\\d.pas", "src\\sub\\c.pas", "Src\\e.pas"})
+        EXPECT_EQ(tree.Check(Node(ticked)), TCheckState::Checked) << ticked;
+    for (const char* clear : {"top.txt", "lib\\x\\y.o", "lib"})
+        EXPECT_EQ(tree.Check(Node(clear)), TCheckState::Unchecked) << clear;
+    EXPECT_EQ(tree.Check(Node("src")), TCheckState::Checked);
+    EXPECT_EQ(tree.Check(root), TCheckState::Mixed);
+    EXPECT_EQ(tree.CheckedFiles().size(), 5u);
+}
+
+TEST_F(RestoreTree, FilterWithoutMatchesOffersNothingTicked) {
+    tree.SetCheck(TRestoreTree::kRoot, true);
+    tree.SetFilter(TNamePattern("nothing"));
+    EXPECT_EQ(tree.Check(TRestoreTree::kRoot), TCheckState::Unchecked);
+    EXPECT_TRUE(tree.CheckedFiles().empty());
+    tree.SetFilter(TNamePattern());
+    EXPECT_EQ(tree.Check(TRestoreTree::kRoot), TCheckState::Checked);
+    EXPECT_EQ(tree.CheckedFiles().size(), 7u);
+}
+
 TEST(RestoreTreeEmpty, PointWithoutFilesIsARootAlone) {
     TRestoreTree tree("Empty", 0, {});
     EXPECT_EQ(tree.NodeCount(), 1);

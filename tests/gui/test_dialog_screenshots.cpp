@@ -37,6 +37,7 @@ private slots:
     void todoPicking();
     void todoEdit();
     void restore();
+    void restoreFiltered();
     void overwriteQuestion();
 };
 
@@ -176,6 +177,19 @@ void TestDialogScreenshots::restore() {
     }
     dialog.vstFileList->setCurrentIndex(model.index(1, 0, root));
     Shoot(dialog, "dialog-restore");
+}
+
+void TestDialogScreenshots::restoreFiltered() {
+    TSample sample;
+    TfrmVKRestore dialog(nullptr, *sample.pbf, 2);
+    dialog.show();
+    dialog.edtRestoreFolder->setText("/home/anna/restore/accounting-1.2.0.7/");
+    QTest::keyClicks(dialog.edtFilter, "*.pas");
+    TRestoreTreeModel& model = *dialog.Model();
+    const QModelIndex root = model.index(0, 0);
+    QCOMPARE(model.rowCount(root), 1); // src alone
+    model.setData(model.index(0, 0, root), Qt::Checked, Qt::CheckStateRole);
+    Shoot(dialog, "dialog-restore-filter");
 }
 
 void TestDialogScreenshots::overwriteQuestion() {

@@ -1,0 +1,154 @@
+#include "cli/json_output.h"
+
+#include "support/daycount.h"
+#include "support/errors.h"
+#include "support/fd.h"
+#include "support/json_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace vk::cli {
+
+namespace {
+
+// JSON escapes every byte itself, so names go in as they are, only with '/' between folders.
+std::string JsonName(const std::string& stored) {
+    std::string name = stored;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+std::string IsoDate(double dayCount) {
+    const TDateParts t = DecodeDayCount(dayCount);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                  t.Second);
+    return text;
+}
+
+void StringArray(TJsonWriter& json, const TStringList& list, bool names) {
+    json.BeginArray();
+    for (const std::string& item : list)
+        json.String(names ? JsonName(item) : item);
+    json.EndArray();
+}
+
+// A stored file's record: its date, size, attributes and, in a hash archive, its digest.
+void FileMembers(TJsonWriter& json, const TPBF& pbf, const TEffectiveFile& file) {
+    json.Member("date", IsoDate(file.FileDate)).Member("size", file.Size).Member("attributes", file.Attributes);
+    json.Key("md5");
+    if (pbf.HasFlag(pfCompareByHash))
+        json.String(DigestHex(file.Digest));
+    else
+        json.Null();
+}
+
+} // namespace
+
+std::string InfoJson(const TPBF& pbf) {
+    int open = 0;
+    for (const TToDoItem& item : pbf.FToDoItems)
+        open += item.DonePoint < 0 ? 1 : 0;
+    TJsonWriter json;
+    json.BeginObject()
+        .Member("name", pbf.FProjectName)
+        .Member("folder", pbf.FProjectFolder)
+        .Member("description", pbf.FDescription)
+        .Member("compare", pbf.HasFlag(pfCompareByHash) ? "hash" : "date")
+        .Member("compression", pbf.FCompression == kCompressionZlib ? "zlib" : "none");
+    json.Key("excluded_masks");
+    StringArray(json, pbf.FExcludeMasks, false);
+    json.Key("excluded_folders");
+    StringArray(json, pbf.FExcludeFolders, true);
+    json.Member("file_size", pbf.ArchiveSize())
+        .Member("data_size", pbf.DataSize())
+        .Member("points", pbf.PointCount())
+        .Member("todo_items", static_cast<int>(pbf.FToDoItems.size()))
+        .Member("todo_open", open)
+        .EndObject();
+    return json.Text();
+}
+
+std::string PointsJson(const TPBF& pbf) {
+    TJsonWriter json;
+    json.BeginArray();
+    for (int i = pbf.PointCount() - 1; i >= 0; --i)
+        json.BeginObject()
+            .Member("point", i)
+            .Member("version", pbf.PointVersionText(i))
+            .Member("date", IsoDate(pbf.PointDate(i)))
+            .Member("size", pbf.PointSize(i))
+            .Member("files", pbf.PointNewCount(i) + pbf.PointRefCount(i))
+            .Member("new_files", pbf.PointNewCount(i))
+            .Member("description", pbf.PointDescription(i))
+            .EndObject();
+    json.EndArray();
+    return json.Text();
+}
+
+std::string FilesJson(const TPBF& pbf) {
+    TJsonWriter json;
+    json.BeginArray();
+    for (const TEffectiveFile& file : pbf.EffectiveFiles()) {
+        json.BeginObject().Member("name", JsonName(file.Name));
+        FileMembers(json, pbf, file);
+        json.Member("stored_in", static_cast<int>(file.PointIndex)).EndObject();
+    }
+    json.EndArray();
+    return json.Text();
+}
+
+std::string HistoryJson(const TPBF& pbf, const std::string& storedName) {
+    TJsonWriter json;
+    json.BeginArray();
+    for (int point = 0; point < pbf.PointCount(); ++point)
+        if (auto file = pbf.FindStoredFile(point, storedName)) {
+            json.BeginObject().Member("point", point).Member("version", pbf.PointVersionText(point));
+            FileMembers(json, pbf, *file);
+            json.EndObject();
+        }
+    json.EndArray();
+    return json.Text();
+}
+
+std::string FindJson(const TPBF& pbf, const std::vector<TFoundVersion>& found) {
+    TJsonWriter json;
+    json.BeginArray();
+    for (const TFoundVersion& v : found) {
+        json.BeginObject()
+            .Member("name", JsonName(v.Name))
+            .Member("point", v.Point)
+            .Member("version", pbf.PointVersionText(v.Point))
+            .Member("deleted", v.Deleted);
+        if (v.Deleted) {
+            json.Member("date", IsoDate(pbf.PointDate(v.Point)));
+            json.Key("size").Null().Key("attributes").Null().Key("md5").Null();
+        } else {
+            FileMembers(json, pbf, v.File);
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+    return json.Text();
+}
+
+std::string CheckJson(const std::vector<TFinding>& findings) {
+    TJsonWriter json;
+    int damage = 0;
+    json.BeginObject().Key("findings").BeginArray();
+    for (const TFinding& finding : findings) {
+        json.BeginObject().Member("kind", finding.Damage ? "damage" : "note").Member("text", finding.Text).EndObject();
+        damage += finding.Damage ? 1 : 0;
+    }
+    json.EndArray().Member("damage", damage).Member("sound", damage == 0).EndObject();
+    return json.Text();
+}
+
+void PrintJson(const std::string& document) {
+    if (!WriteAll(STDOUT_FILENO, document.data(), document.size()))
+        throw StreamWriteError();
+}
+
+} // namespace vk::cli
