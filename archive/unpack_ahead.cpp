@@ -14,6 +14,8 @@ constexpr std::int64_t kAheadBytes = 24 << 20;
 struct TBeyondSize {};
 
 std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size) {
+    if (std::optional<std::string> whole = pbf.ReadSpanWhole(span, size))
+        return whole;
     std::string content;
     content.reserve(static_cast<std::size_t>(size));
     try {
