@@ -154,7 +154,9 @@ namespace {
 // Whether opening the file for reading is allowed now: the owner's read bit answers for the
 // owner without a call; anyone else asks the kernel, which also knows ACLs and capabilities.
 bool ReadableNow(int folder, const char* path, const struct statx& sx, bool followLink) {
-    if (sx.stx_uid == ::geteuid() && (sx.stx_mode & S_IRUSR) != 0)
+    // Read once per thread (a system call each time otherwise): the program never changes its user.
+    thread_local const uid_t euid = ::geteuid();
+    if (sx.stx_uid == euid && (sx.stx_mode & S_IRUSR) != 0)
         return true;
     return ::faccessat(folder, path, R_OK, AT_EACCESS | (followLink ? 0 : AT_SYMLINK_NOFOLLOW)) == 0;
 }

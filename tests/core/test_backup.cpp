@@ -9,6 +9,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vk {
@@ -233,7 +234,10 @@ TEST(FileCheck, ReadableIsWhatOpeningForReadingAllows) {
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(100);
-        ::_exit(mismatches());
+        // On a thread of its own, which has not seen the user before the change.
+        int wrong = 0;
+        std::thread([&] { wrong = mismatches(); }).join();
+        ::_exit(wrong);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
