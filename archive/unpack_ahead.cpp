@@ -11,6 +11,8 @@ namespace {
 constexpr std::int64_t kAheadFileLimit = 2 << 20;
 constexpr std::size_t kAheadFiles = 64;
 constexpr std::int64_t kAheadBytes = 24 << 20;
+constexpr std::size_t kBatchFiles = 16;
+constexpr std::int64_t kBatchBytes = 1 << 20;
 
 // A record's size and its packed data can disagree in a damaged archive: stop holding the
 // content in memory past the record's size and let the writer stream it instead.
@@ -103,59 +105,87 @@ TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& f
 }
 
 TUnpackAhead::~TUnpackAhead() {
-    for (std::future<TAheadFile>& pending : FWindow) {
-        try {
-            const TAheadFile file = pending.get();
-            if (file.Written)
-                ::unlinkat(file.Folder->get(), file.Name.c_str(), 0);
-        } catch (...) {
-        }
+    for (const TPending& pending : FWindow) {
+        if (!pending.Batch)
+            continue;
+        pending.Batch->Done.wait();
+        const TAheadFile& file = pending.Batch->Files[pending.Slot];
+        if (file.Written)
+            ::unlinkat(file.Folder->get(), file.Name.c_str(), 0);
     }
 }
 
+TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job) const {
+    TAheadFile result;
+    try {
+        if (job.Error)
+            std::rethrow_exception(job.Error);
+        result.Content = Unpack(FPBF, job.Span, job.File->Size);
+    } catch (...) {
+        result.Error = std::current_exception();
+        return result;
+    }
+    if (job.Write && result.Content)
+        WriteInFreePlace(*FTarget, *job.File, result);
+    return result;
+}
+
+// Consecutive small files go to a worker together: a hand-over per file costs about as much as
+// unpacking a small one.
 void TUnpackAhead::Fill() {
-    while (FNext < FFiles.size() && FWindow.size() < kAheadFiles && FWindowBytes < kAheadBytes) {
-        const std::size_t index = FNext++;
-        const TEffectiveFile& file = FFiles[index];
-        if (!Ahead(file)) {
-            std::promise<TAheadFile> streamed;
-            streamed.set_value({});
-            FWindow.push_back(streamed.get_future());
+    while (FNext < FFiles.size() && FWindow.size() + kBatchFiles <= kAheadFiles && FWindowBytes < kAheadBytes) {
+        if (!Ahead(FFiles[FNext])) {
+            FWindow.push_back({nullptr, 0});
+            ++FNext;
             continue;
         }
-        FWindowBytes += file.Size;
-        try {
+        auto batch = std::make_shared<TBatch>();
+        std::vector<TJob> jobs;
+        std::int64_t bytes = 0;
+        while (FNext < FFiles.size() && Ahead(FFiles[FNext]) && jobs.size() < kBatchFiles && bytes < kBatchBytes) {
+            const std::size_t index = FNext++;
+            TJob job{&FFiles[index], {}, FMayWrite[index], nullptr};
             // Locating the data reads shared state of the archive object: done here, not on a worker.
-            FWindow.push_back(FPool.Submit([this, &file, span = FPBF.DataSpan(file), write = FMayWrite[index]] {
-                TAheadFile result;
-                try {
-                    result.Content = Unpack(FPBF, span, file.Size);
-                } catch (...) {
-                    result.Error = std::current_exception();
-                    return result;
-                }
-                if (write && result.Content)
-                    WriteInFreePlace(*FTarget, file, result);
-                return result;
-            }));
+            try {
+                job.Span = FPBF.DataSpan(*job.File);
+            } catch (...) {
+                job.Error = std::current_exception();
+            }
+            bytes += job.File->Size;
+            FWindow.push_back({batch, jobs.size()});
+            jobs.push_back(std::move(job));
+        }
+        FWindowBytes += bytes;
+        batch->Files.resize(jobs.size());
+        try {
+            batch->Done = FPool
+                              .Submit([this, batch, jobs = std::move(jobs)] {
+                                  for (std::size_t i = 0; i < jobs.size(); ++i)
+                                      batch->Files[i] = UnpackAndWrite(jobs[i]);
+                              })
+                              .share();
         } catch (...) {
-            TAheadFile failed;
-            failed.Error = std::current_exception();
-            std::promise<TAheadFile> done;
-            done.set_value(std::move(failed));
-            FWindow.push_back(done.get_future());
+            for (TAheadFile& file : batch->Files)
+                file.Error = std::current_exception();
+            std::promise<void> failed;
+            failed.set_value();
+            batch->Done = failed.get_future().share();
         }
     }
 }
 
 TAheadFile TUnpackAhead::Take(const std::function<void()>& poll) {
-    std::future<TAheadFile> next = std::move(FWindow.front());
+    const TPending next = std::move(FWindow.front());
     FWindow.pop_front();
     const TEffectiveFile& file = FFiles[FTaken++];
     if (Ahead(file))
         FWindowBytes -= file.Size;
     Fill();
-    return WaitPolling(next, poll);
+    if (!next.Batch)
+        return {};
+    while (next.Batch->Done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        poll();
+    return std::move(next.Batch->Files[next.Slot]);
 }
 
 } // namespace vk

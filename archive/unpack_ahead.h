@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,13 +52,30 @@ public:
     TAheadFile Take(const std::function<void()>& poll);
 
 private:
+    // Files a worker reads (and maybe writes) in one go, and what became of them.
+    struct TJob {
+        const TEffectiveFile* File = nullptr;
+        TDataSpan Span{};
+        bool Write = false;
+        std::exception_ptr Error; // locating its data failed
+    };
+    struct TBatch {
+        std::vector<TAheadFile> Files;
+        std::shared_future<void> Done;
+    };
+    struct TPending {
+        std::shared_ptr<TBatch> Batch; // none: the writer streams the file itself
+        std::size_t Slot = 0;
+    };
+
     void Fill();
+    TAheadFile UnpackAndWrite(const TJob& job) const;
 
     const TPBF& FPBF;
     const std::vector<TEffectiveFile>& FFiles;
     const TAheadTarget* FTarget;
-    std::vector<bool> FMayWrite; // a place of its own below the target: no other file of the run goes there
-    std::deque<std::future<TAheadFile>> FWindow; // files[FTaken] .. files[FNext - 1]
+    std::vector<bool> FMayWrite;  // a place of its own below the target: no other file of the run goes there
+    std::deque<TPending> FWindow; // files[FTaken] .. files[FNext - 1]
     std::size_t FTaken = 0;
     std::size_t FNext = 0;
     std::int64_t FWindowBytes = 0;
