@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,12 +18,9 @@ namespace vk {
 namespace {
 
 constexpr std::size_t kHashPiece = 256 * 1024;
+constexpr std::size_t kListBuffer = 64 * 1024;
 
 using TFolderFd = std::shared_ptr<const UniqueFd>;
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
 
 // The format separates names with backslashes and lines with CR LF.
 bool NameFitsFormat(const std::string& name) {
@@ -34,23 +32,23 @@ struct TListed {
     unsigned char Type;
 };
 
-// Every entry of an open folder but "." and "..", in the order the file system gives them.
-// The folder's own descriptor stays open: its files are opened relative to it later.
-bool ListFolder(int folder, std::vector<TListed>& out) {
-    UniqueFd copy(::dup(folder));
-    if (!copy)
-        return false;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy.get()));
-    if (!dir)
-        return false;
-    copy.release();
-    errno = 0;
-    while (const dirent* e = ::readdir(dir.get())) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            out.push_back({e->d_name, e->d_type});
-        errno = 0;
+// Every entry of an open folder but "." and "..", in the order the file system gives them,
+// read straight from the folder's descriptor through a large buffer. The descriptor stays
+// open: its files are opened relative to it later.
+bool ListFolder(int folder, std::vector<char>& buffer, std::vector<TListed>& out) {
+    for (;;) {
+        const ssize_t got = ::getdents64(folder, buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                out.push_back({e->d_name, e->d_type});
+            at += e->d_reclen;
+        }
     }
-    return errno == 0;
 }
 
 class Walker {
@@ -60,7 +58,7 @@ public:
     void Root(const std::string& path) {
         auto folder = std::make_shared<const UniqueFd>(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::vector<TListed> entries;
-        if (!*folder || !ListFolder(folder->get(), entries))
+        if (!*folder || !ListFolder(folder->get(), FBuffer, entries))
             throw Error("Cannot read the project folder \"" + path + "\"");
         Entries(folder, entries, path, "");
     }
@@ -73,7 +71,7 @@ private:
         auto folder = std::make_shared<const UniqueFd>(
             ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         std::vector<TListed> entries;
-        if (!*folder || !ListFolder(folder->get(), entries)) {
+        if (!*folder || !ListFolder(folder->get(), FBuffer, entries)) {
             FFound({rel, path, false, false, nullptr});
             return;
         }
@@ -132,6 +130,7 @@ private:
 
     const TScanRules& FRules;
     const std::function<void(TScanEntry&&)>& FFound;
+    std::vector<char> FBuffer = std::vector<char>(kListBuffer);
 };
 
 } // namespace
@@ -152,12 +151,49 @@ std::uint8_t FileAttributes(const std::string& name, unsigned mode) {
     return static_cast<std::uint8_t>(attributes);
 }
 
+namespace {
+
+// Whether opening the file for reading is allowed now: the owner's read bit answers for the
+// owner without a call; anyone else asks the kernel, which also knows ACLs and capabilities.
+bool ReadableNow(int folder, const char* path, const struct statx& sx, bool followLink) {
+    // Read once per thread (a system call each time otherwise): the program never changes its user.
+    thread_local const uid_t euid = ::geteuid();
+    if (sx.stx_uid == euid && (sx.stx_mode & S_IRUSR) != 0)
+        return true;
+    return ::faccessat(folder, path, R_OK, AT_EACCESS | (followLink ? 0 : AT_SYMLINK_NOFOLLOW)) == 0;
+}
+
+// The date/size method reads nothing of an unchanged file: one statx gives what it compares,
+// and the permission to read stands for the test that the file reads.
+TFileFacts CheckByStatus(const TScanEntry& entry, const std::string& name) {
+    TFileFacts facts;
+    const int folder = entry.Folder ? entry.Folder->get() : AT_FDCWD;
+    const char* path = entry.Folder ? name.c_str() : entry.Path.c_str();
+    const int flags = AT_STATX_SYNC_AS_STAT | (entry.FollowLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    struct statx sx {};
+    if (::statx(folder, path, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_INO, &sx) !=
+            0 ||
+        !S_ISREG(sx.stx_mode) || sx.stx_size > static_cast<std::uint64_t>(kMaxFileSize))
+        return facts;
+    facts.Size = static_cast<std::int64_t>(sx.stx_size);
+    facts.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    facts.Inode = sx.stx_ino;
+    facts.FileDate = FileTimeToDayCount(static_cast<std::time_t>(sx.stx_mtime.tv_sec));
+    facts.Attributes = FileAttributes(name, sx.stx_mode);
+    facts.Readable = ReadableNow(folder, path, sx, entry.FollowLink);
+    return facts;
+}
+
+} // namespace
+
 TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     TFileFacts facts;
     if (!entry.Storable)
         return facts;
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.FollowLink ? 0 : O_NOFOLLOW);
     const std::string name = entry.Path.substr(entry.Path.find_last_of('/') + 1);
+    if (!hash)
+        return CheckByStatus(entry, name);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.FollowLink ? 0 : O_NOFOLLOW);
     UniqueFd fd(entry.Folder ? ::openat(entry.Folder->get(), name.c_str(), flags) : ::open(entry.Path.c_str(), flags));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
@@ -167,25 +203,19 @@ TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     facts.Inode = st.st_ino;
     facts.FileDate = FileTimeToDayCount(st.st_mtime);
     facts.Attributes = FileAttributes(name, st.st_mode);
-    if (hash) {
-        // Only the size listed is hashed: that is what gets stored.
-        Md5 md5;
-        std::vector<char> piece(kHashPiece);
-        std::int64_t done = 0;
-        while (done < facts.Size) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(facts.Size - done, kHashPiece));
-            const ssize_t got = PreadFully(fd.get(), piece.data(), want, done);
-            if (got <= 0)
-                return facts;
-            md5.Update(piece.data(), static_cast<std::size_t>(got));
-            done += got;
-        }
-        facts.Digest = md5.Finish();
-    } else if (facts.Size > 0) {
-        char byte;
-        if (PreadFully(fd.get(), &byte, 1, 0) != 1)
+    // Only the size listed is hashed: that is what gets stored.
+    Md5 md5;
+    std::vector<char> piece(kHashPiece);
+    std::int64_t done = 0;
+    while (done < facts.Size) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(facts.Size - done, kHashPiece));
+        const ssize_t got = PreadFully(fd.get(), piece.data(), want, done);
+        if (got <= 0)
             return facts;
+        md5.Update(piece.data(), static_cast<std::size_t>(got));
+        done += got;
     }
+    facts.Digest = md5.Finish();
     facts.Readable = true;
     return facts;
 }

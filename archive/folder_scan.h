@@ -45,8 +45,9 @@ struct TFileFacts {
     std::uint64_t Inode = 0;
 };
 
-// Opens the file once: takes its size, date and attributes, checks that it reads (its first
-// byte, or with `hash` its whole content for the digest).
+// Takes the file's size, date and attributes and whether it can be read now: with `hash` by
+// opening it and reading its whole content for the digest; otherwise by its status alone (the
+// permission to open it for reading), as an unchanged file is not read at all.
 TFileFacts CheckFile(const TScanEntry& entry, bool hash);
 
 // Attributes a Linux file gets in the archive.

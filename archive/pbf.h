@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -139,6 +140,10 @@ public:
     // then its unpacked content. ReadSpanTo may run on several threads at once.
     TDataSpan DataSpan(const TEffectiveFile& file) const;
     void ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress = nullptr) const;
+    // The unpacked content of a span read and unpacked whole, when it is at most `limit` bytes
+    // and unpacks soundly to its stated length; nothing otherwise, and ReadSpanTo then decides
+    // what the span gives. May run on several threads at once.
+    std::optional<std::string> ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const;
     // Writes the file below `folder` (native, trailing '/'), never outside it.
     void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
                      TProgress* progress = nullptr);

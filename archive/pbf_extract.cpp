@@ -176,6 +176,26 @@ void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* pr
         inflater->Finish();
 }
 
+std::optional<std::string> TPBF::ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const {
+    const bool packed = FCompression != kCompressionNone && span.Length >= static_cast<std::int64_t>(kMinPackedLength);
+    // A small file's packed form is never much longer than the file.
+    const std::int64_t longest = packed ? limit + limit / 8 + 64 : limit;
+    // A span beyond the end of the file fails the read as it would streamed.
+    if (span.Length < 0 || span.Length > longest)
+        return std::nullopt;
+    std::string data(static_cast<std::size_t>(span.Length), '\0');
+    ReadExact(data.data(), data.size(), span.At);
+    if (!packed)
+        return data;
+    const auto expected = static_cast<std::int32_t>(LoadLe32(data.data()));
+    if (expected < 0 || expected > limit)
+        return std::nullopt;
+    std::string content(static_cast<std::size_t>(expected), '\0');
+    if (!InflateWhole(data.data() + 4, data.size() - 4, content.data(), content.size()))
+        return std::nullopt;
+    return content;
+}
+
 void TPBF::ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {
     ReadSpanTo(DataSpan(file), sink, progress);
 }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -57,6 +58,46 @@ void MakeFolders(const std::string& path) {
     }
 }
 
+// Opens the folder `name` in the open folder `parent`, creating it when missing; never through
+// a symbolic link. `created` tells whether this call made it.
+UniqueFd OpenOrMakeFolder(int parent, const std::string& name, const std::string& shown, bool& created) {
+    created = false;
+    int next = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+        if (::mkdirat(parent, name.c_str(), 0777) == 0)
+            created = true;
+        else if (errno != EEXIST)
+            Fail(shown, errno);
+        next = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0)
+        Fail(shown, errno);
+    return UniqueFd(next);
+}
+
+UniqueFd OpenRoot(const std::string& root) {
+    const char* rootPath = root.empty() ? "/" : root.c_str();
+    UniqueFd dir(::open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir && errno == ENOENT) {
+        MakeFolders(root);
+        dir.reset(::open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!dir)
+        Fail(root, errno);
+    return dir;
+}
+
+// The mode a restored file gets: read and write as the umask allows, no write for the read-only
+// attribute; an existing file's execute bits are kept.
+// Gives an open file its last-write time, the owner of the file it replaces when `owner` is set,
+// and its mode when the umask kept bits from it at creation or a change of owner cleared them.
+bool FinishTimeAndMode(int fd, double fileDate, mode_t mode, bool chmod, const struct stat* owner = nullptr) {
+    const std::time_t mtime = DayCountToFileTime(fileDate);
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    return !(mtime != -1 && ::futimens(fd, times) != 0) && !(owner && ::fchown(fd, owner->st_uid, owner->st_gid) != 0) &&
+           !((chmod || owner) && ::fchmod(fd, mode) != 0);
+}
+
 std::string TempName(const std::string& name) {
     static std::mt19937_64 random{std::random_device{}()};
     return "." + name.substr(0, 200) + ".vk" + std::to_string(random() % 1000000000);
@@ -83,38 +124,53 @@ std::vector<std::string> SafeNameComponents(const std::string& storedName) {
     return parts;
 }
 
-int TTargetFolders::Open(const std::string& root, const std::vector<std::string>& folders) {
+TTargetFolders::TFolder TTargetFolders::Open(const std::string& root, const std::vector<std::string>& folders) {
+    std::lock_guard lock(FMutex);
+    return OpenLocked(root, folders, folders.size());
+}
+
+// The folder of the first `depth` components, opened from its parent's open folder.
+TTargetFolders::TFolder TTargetFolders::OpenLocked(const std::string& root, const std::vector<std::string>& folders,
+                                                   std::size_t depth) {
+    constexpr std::size_t kKeptOpen = 64;
     std::string key = root;
-    for (const std::string& folder : folders)
-        key += folder + '/';
-    if (!FFolder || key != FKey) {
-        FFolder = OpenTargetFolder(root, folders);
-        FKey = std::move(key);
+    for (std::size_t i = 0; i < depth; ++i)
+        key += folders[i] + '/';
+    if (const auto found = FOpen.find(key); found != FOpen.end())
+        return found->second;
+    TFolder folder;
+    if (depth == 0) {
+        folder = std::make_shared<const UniqueFd>(OpenRoot(root));
+    } else {
+        const TFolder parent = OpenLocked(root, folders, depth - 1);
+        bool created = false;
+        folder = std::make_shared<const UniqueFd>(OpenOrMakeFolder(parent->get(), folders[depth - 1], key, created));
+        if (created)
+            FCreated.insert(folder.get());
     }
-    return FFolder.get();
+    FOpen.emplace(key, folder);
+    FOrder.push_back(std::move(key));
+    if (FOrder.size() > kKeptOpen) {
+        const auto oldest = FOpen.find(FOrder.front());
+        FCreated.erase(oldest->second.get());
+        FOpen.erase(oldest);
+        FOrder.pop_front();
+    }
+    return folder;
+}
+
+bool TTargetFolders::Created(const TFolder& folder) const {
+    std::lock_guard lock(FMutex);
+    return FCreated.count(folder.get()) > 0;
 }
 
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders) {
-    const char* rootPath = root.empty() ? "/" : root.c_str();
-    UniqueFd dir(::open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir && errno == ENOENT) {
-        MakeFolders(root);
-        dir.reset(::open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    }
-    if (!dir)
-        Fail(root, errno);
+    UniqueFd dir = OpenRoot(root);
     std::string shown = root;
     for (const std::string& folder : folders) {
         shown += folder + "/";
-        int next = ::openat(dir.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(dir.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
-                Fail(shown, errno);
-            next = ::openat(dir.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (next < 0)
-            Fail(shown, errno);
-        dir.reset(next);
+        bool created = false;
+        dir = OpenOrMakeFolder(dir.get(), folder, shown, created);
     }
     return dir;
 }
@@ -156,11 +212,7 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
             if (!WriteAll(fd.get(), data, size))
                 Fail(shownPath, errno);
         });
-        const std::time_t mtime = DayCountToFileTime(fileDate);
-        timespec times[2] = {{mtime, 0}, {mtime, 0}};
-        if ((mtime != -1 && ::futimens(fd.get(), times) != 0) ||
-            (chown && ::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) ||
-            ((chmod || chown) && ::fchmod(fd.get(), mode) != 0))
+        if (!FinishTimeAndMode(fd.get(), fileDate, mode, chmod, chown ? &*existing : nullptr))
             Fail(shownPath, errno);
         // Replacing a file: the new content must be on the disk before the name moves to it, or
         // a crash could leave neither version.
@@ -177,6 +229,29 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
     }
 }
 
+bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* data, std::size_t size, double fileDate,
+                          std::int32_t attributes) {
+    // An unnamed file gets its name only when complete: a crash leaves neither a partial file
+    // nor a temporary one, and linking never replaces what is there.
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procFds)
+        return false;
+    const mode_t mode = RestoredMode(0666 & ~CurrentUmask(), attributes);
+    const bool chmod = (mode & CurrentUmask()) != 0;
+    UniqueFd fd(::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, chmod ? 0600 : mode));
+    if (!fd || !WriteAll(fd.get(), data, size) || !FinishTimeAndMode(fd.get(), fileDate, mode, chmod))
+        return false;
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.get());
+    if (::linkat(AT_FDCWD, path, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    if (::close(fd.release()) != 0) {
+        ::unlinkat(folderFd, name.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
 TTargetFile::TTargetFile(const std::string& root, const std::string& storedName, bool keepPaths,
                          TTargetFolders& folders) {
     std::vector<std::string> parts = SafeNameComponents(storedName);
@@ -189,12 +264,12 @@ TTargetFile::TTargetFile(const std::string& root, const std::string& storedName,
         FPath += part + "/";
     FPath += FName;
     FFolder = folders.Open(root, parts);
-    FExisting = StatInFolder(FFolder, FName);
+    FExisting = StatInFolder(FFolder->get(), FName);
 }
 
 void TTargetFile::Write(const std::function<void(const ByteSink&)>& produce, double fileDate,
                         std::int32_t attributes) const {
-    WriteFileInFolder(FFolder, FName, FPath, produce, fileDate, attributes, FExisting);
+    WriteFileInFolder(FFolder->get(), FName, FPath, produce, fileDate, attributes, FExisting);
 }
 
 } // namespace vk

@@ -4,8 +4,13 @@
 #include "support/kzlib.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -20,15 +25,24 @@ std::vector<std::string> SafeNameComponents(const std::string& storedName);
 // creating what is missing and never following a symbolic link.
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders);
 
-// Keeps the folder of the last file open during one restore run, so files that share a folder
-// do not walk to it again. Not for use across runs: the folders may change in between.
+// The folders of one restore run, each created (when missing) and opened once: the most
+// recently opened ones are kept open for the files after them. Several threads may use one
+// object. Not for use across runs: the folders may change in between.
 class TTargetFolders {
 public:
-    int Open(const std::string& root, const std::vector<std::string>& folders);
+    using TFolder = std::shared_ptr<const UniqueFd>;
+
+    TFolder Open(const std::string& root, const std::vector<std::string>& folders);
+    // Whether this object created the folder (so it held nothing before the run).
+    bool Created(const TFolder& folder) const;
 
 private:
-    std::string FKey;
-    UniqueFd FFolder;
+    TFolder OpenLocked(const std::string& root, const std::vector<std::string>& folders, std::size_t depth);
+
+    mutable std::mutex FMutex;
+    std::map<std::string, TFolder> FOpen;
+    std::deque<std::string> FOrder; // keys of FOpen, oldest first
+    std::set<const UniqueFd*> FCreated;
 };
 
 // What is at `name` in the open folder now (a file, a folder, a link, never followed), if anything.
@@ -44,8 +58,15 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
                        const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes,
                        const std::optional<struct stat>& existing);
 
+// Writes `size` bytes as a new file `name` in the open folder, only when nothing is there: the
+// file appears under its name complete, with its date and mode. False, leaving nothing behind,
+// when something is there or the file system cannot do it this way; the caller then takes the
+// ordinary way, which reports errors.
+bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* data, std::size_t size, double fileDate,
+                          std::int32_t attributes);
+
 // One stored file's place below a restore target: the folder it goes into, opened (and created
-// when missing) through `folders`, and what is there now. Valid until `folders` opens another.
+// when missing) through `folders`, and what is there now.
 class TTargetFile {
 public:
     TTargetFile(const std::string& root, const std::string& storedName, bool keepPaths, TTargetFolders& folders);
@@ -55,7 +76,7 @@ public:
     void Write(const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes) const;
 
 private:
-    int FFolder = -1;
+    TTargetFolders::TFolder FFolder;
     std::string FName;
     std::string FPath;
     std::optional<struct stat> FExisting;

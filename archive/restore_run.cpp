@@ -20,24 +20,24 @@ bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std
                   const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     int lastChoice = ocNone;
     TTargetFolders folders;
-    TUnpackAhead ahead(pbf, files);
+    const TAheadTarget aheadTarget{targetFolder, keepPaths, &folders};
+    TUnpackAhead ahead(pbf, files, &aheadTarget);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const TEffectiveFile& file = files[i];
         if (starting)
             starting(i);
+        const TAheadFile next = ahead.Take([&progress] { progress.Poll(); });
         TOverwriteAction action = TOverwriteAction::Write;
-        const TTargetFile target(targetFolder, file.Name, keepPaths, folders);
-        if (target.Existing()) {
-            action = DecideOverwrite(lastChoice, FileTimeToDayCount(target.Existing()->st_mtime), file.FileDate,
-                                     [&](int preselected) { return ask(file.Name, preselected); });
-            if (action == TOverwriteAction::Stop)
-                return false;
-        }
-        if (action == TOverwriteAction::Write) {
-            const std::optional<std::string> content = ahead.Take([&progress] { progress.Poll(); });
-            pbf.ExtractFileTo(target, file, &progress, content ? &*content : nullptr);
-        } else {
-            ahead.Skip();
+        if (!next.Written) {
+            const TTargetFile target(targetFolder, file.Name, keepPaths, folders);
+            if (target.Existing()) {
+                action = DecideOverwrite(lastChoice, FileTimeToDayCount(target.Existing()->st_mtime), file.FileDate,
+                                         [&](int preselected) { return ask(file.Name, preselected); });
+                if (action == TOverwriteAction::Stop)
+                    return false;
+            }
+            if (action == TOverwriteAction::Write)
+                pbf.ExtractFileTo(target, file, &progress, next.Unpacked());
         }
         progress.ProgressStep(1);
         progress.SetText(file.Name);

@@ -1,5 +1,8 @@
 #include "archive/unpack_ahead.h"
 
+#include <unistd.h>
+#include <unordered_map>
+
 namespace vk {
 
 namespace {
@@ -8,12 +11,16 @@ namespace {
 constexpr std::int64_t kAheadFileLimit = 2 << 20;
 constexpr std::size_t kAheadFiles = 64;
 constexpr std::int64_t kAheadBytes = 24 << 20;
+constexpr std::size_t kBatchFiles = 16;
+constexpr std::int64_t kBatchBytes = 1 << 20;
 
 // A record's size and its packed data can disagree in a damaged archive: stop holding the
 // content in memory past the record's size and let the writer stream it instead.
 struct TBeyondSize {};
 
 std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size) {
+    if (std::optional<std::string> whole = pbf.ReadSpanWhole(span, size))
+        return whole;
     std::string content;
     content.reserve(static_cast<std::size_t>(size));
     try {
@@ -32,51 +39,153 @@ bool Ahead(const TEffectiveFile& file) {
     return file.Size >= 0 && file.Size <= kAheadFileLimit;
 }
 
+// The folder components and name of a file's place below the target, or nothing for a name
+// the run refuses (the writer reports it in turn).
+std::optional<std::vector<std::string>> Place(const std::string& storedName, bool keepPaths) {
+    try {
+        std::vector<std::string> parts = SafeNameComponents(storedName);
+        if (!keepPaths)
+            parts.erase(parts.begin(), parts.end() - 1);
+        return parts;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string PlaceKey(const std::vector<std::string>& parts) {
+    std::string key;
+    for (const std::string& part : parts)
+        key += part + '/';
+    return key;
+}
+
+// Writes the file in its free place; nothing happens when the place is taken or anything fails
+// (the writer then goes the ordinary way and reports errors in turn).
+void WriteInFreePlace(const TAheadTarget& target, const TEffectiveFile& file, TAheadFile& result) {
+    try {
+        std::vector<std::string> parts = *Place(file.Name, target.KeepPaths);
+        std::string name = std::move(parts.back());
+        parts.pop_back();
+        TTargetFolders::TFolder folder = target.Folders->Open(target.Root, parts);
+        // A folder made by this run holds nothing the run did not put there.
+        if (!target.Folders->Created(folder) && StatInFolder(folder->get(), name))
+            return;
+        if (WriteNewFileInFolder(folder->get(), name, result.Content->data(), result.Content->size(), file.FileDate,
+                                 file.Attributes)) {
+            result.Written = true;
+            result.Folder = std::move(folder);
+            result.Name = std::move(name);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
-TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files) : FPBF(pbf), FFiles(files) {
+const std::string* TAheadFile::Unpacked() const {
+    if (Error)
+        std::rethrow_exception(Error);
+    return Content ? &*Content : nullptr;
+}
+
+TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files, const TAheadTarget* target)
+    : FPBF(pbf), FFiles(files), FTarget(target), FMayWrite(files.size(), false) {
+    if (FTarget && FTarget->Folders) {
+        std::unordered_map<std::string, std::size_t> first;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto parts = Place(files[i].Name, FTarget->KeepPaths);
+            if (!parts)
+                continue;
+            const auto [at, inserted] = first.emplace(PlaceKey(*parts), i);
+            FMayWrite[i] = inserted;
+            FMayWrite[at->second] = FMayWrite[at->second] && inserted;
+        }
+    }
     Fill();
 }
 
+TUnpackAhead::~TUnpackAhead() {
+    for (const TPending& pending : FWindow) {
+        if (!pending.Batch)
+            continue;
+        pending.Batch->Done.wait();
+        const TAheadFile& file = pending.Batch->Files[pending.Slot];
+        if (file.Written)
+            ::unlinkat(file.Folder->get(), file.Name.c_str(), 0);
+    }
+}
+
+TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job) const {
+    TAheadFile result;
+    try {
+        if (job.Error)
+            std::rethrow_exception(job.Error);
+        result.Content = Unpack(FPBF, job.Span, job.File->Size);
+    } catch (...) {
+        result.Error = std::current_exception();
+        return result;
+    }
+    if (job.Write && result.Content)
+        WriteInFreePlace(*FTarget, *job.File, result);
+    return result;
+}
+
+// Consecutive small files go to a worker together: a hand-over per file costs about as much as
+// unpacking a small one.
 void TUnpackAhead::Fill() {
-    while (FNext < FFiles.size() && FWindow.size() < kAheadFiles && FWindowBytes < kAheadBytes) {
-        const TEffectiveFile& file = FFiles[FNext++];
-        if (!Ahead(file)) {
-            std::promise<std::optional<std::string>> streamed;
-            streamed.set_value(std::nullopt);
-            FWindow.push_back(streamed.get_future());
+    while (FNext < FFiles.size() && FWindow.size() + kBatchFiles <= kAheadFiles && FWindowBytes < kAheadBytes) {
+        if (!Ahead(FFiles[FNext])) {
+            FWindow.push_back({nullptr, 0});
+            ++FNext;
             continue;
         }
-        FWindowBytes += file.Size;
-        try {
+        auto batch = std::make_shared<TBatch>();
+        std::vector<TJob> jobs;
+        std::int64_t bytes = 0;
+        while (FNext < FFiles.size() && Ahead(FFiles[FNext]) && jobs.size() < kBatchFiles && bytes < kBatchBytes) {
+            const std::size_t index = FNext++;
+            TJob job{&FFiles[index], {}, FMayWrite[index], nullptr};
             // Locating the data reads shared state of the archive object: done here, not on a worker.
-            FWindow.push_back(FPool.Submit(
-                [this, span = FPBF.DataSpan(file), size = file.Size] { return Unpack(FPBF, span, size); }));
+            try {
+                job.Span = FPBF.DataSpan(*job.File);
+            } catch (...) {
+                job.Error = std::current_exception();
+            }
+            bytes += job.File->Size;
+            FWindow.push_back({batch, jobs.size()});
+            jobs.push_back(std::move(job));
+        }
+        FWindowBytes += bytes;
+        batch->Files.resize(jobs.size());
+        try {
+            batch->Done = FPool
+                              .Submit([this, batch, jobs = std::move(jobs)] {
+                                  for (std::size_t i = 0; i < jobs.size(); ++i)
+                                      batch->Files[i] = UnpackAndWrite(jobs[i]);
+                              })
+                              .share();
         } catch (...) {
-            std::promise<std::optional<std::string>> failed;
-            failed.set_exception(std::current_exception());
-            FWindow.push_back(failed.get_future());
+            for (TAheadFile& file : batch->Files)
+                file.Error = std::current_exception();
+            std::promise<void> failed;
+            failed.set_value();
+            batch->Done = failed.get_future().share();
         }
     }
 }
 
-std::future<std::optional<std::string>> TUnpackAhead::Next() {
-    std::future<std::optional<std::string>> next = std::move(FWindow.front());
+TAheadFile TUnpackAhead::Take(const std::function<void()>& poll) {
+    const TPending next = std::move(FWindow.front());
     FWindow.pop_front();
     const TEffectiveFile& file = FFiles[FTaken++];
     if (Ahead(file))
         FWindowBytes -= file.Size;
     Fill();
-    return next;
-}
-
-std::optional<std::string> TUnpackAhead::Take(const std::function<void()>& poll) {
-    std::future<std::optional<std::string>> next = Next();
-    return WaitPolling(next, poll);
-}
-
-void TUnpackAhead::Skip() {
-    Next();
+    if (!next.Batch)
+        return {};
+    while (next.Batch->Done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        poll();
+    return std::move(next.Batch->Files[next.Slot]);
 }
 
 } // namespace vk

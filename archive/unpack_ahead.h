@@ -1,37 +1,81 @@
 #pragma once
 
 #include "archive/pbf.h"
+#include "archive/restore_file.h"
 #include "support/workpool.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vk {
 
+// Where the files of a run go, for files the workers may write themselves.
+struct TAheadTarget {
+    std::string Root; // trailing '/'
+    bool KeepPaths = true;
+    TTargetFolders* Folders = nullptr;
+};
+
+// What the workers made of one file.
+struct TAheadFile {
+    std::optional<std::string> Content; // nothing: the writer streams the file itself
+    bool Written = false;               // already restored: its place was free
+    std::exception_ptr Error;           // reading it failed; thrown by Unpacked() only
+
+    TTargetFolders::TFolder Folder; // where a written file went, to take it back
+    std::string Name;
+
+    // The content read ahead, or nothing; throws the error of reading it.
+    const std::string* Unpacked() const;
+};
+
 // Reads and unpacks the small files of a restore run on the workers, ahead of the thread that
 // writes them, within a bounded window; large files are left to be streamed by the writer.
+// With a target, a worker also writes a small file whose place is free (nothing there, and no
+// other file of the run goes to the same place), so files are written on every core. Files
+// written ahead that the run never reaches (it stopped or failed before) are taken back.
 class TUnpackAhead {
 public:
-    TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files);
+    TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files, const TAheadTarget* target = nullptr);
+    ~TUnpackAhead();
+    TUnpackAhead(const TUnpackAhead&) = delete;
+    TUnpackAhead& operator=(const TUnpackAhead&) = delete;
 
-    // The content of the next file, waiting for it (calling `poll` meanwhile), or nothing when
-    // the caller must stream it itself. An error reading the file is thrown here, when its turn
-    // comes. Every file is either taken or skipped, in order.
-    std::optional<std::string> Take(const std::function<void()>& poll);
-    // Passes over the next file, which is not written: whatever its reading gave is dropped.
-    void Skip();
+    // What became of the next file, waiting for it (calling `poll` meanwhile). Every file is
+    // taken in order.
+    TAheadFile Take(const std::function<void()>& poll);
 
 private:
-    std::future<std::optional<std::string>> Next();
+    // Files a worker reads (and maybe writes) in one go, and what became of them.
+    struct TJob {
+        const TEffectiveFile* File = nullptr;
+        TDataSpan Span{};
+        bool Write = false;
+        std::exception_ptr Error; // locating its data failed
+    };
+    struct TBatch {
+        std::vector<TAheadFile> Files;
+        std::shared_future<void> Done;
+    };
+    struct TPending {
+        std::shared_ptr<TBatch> Batch; // none: the writer streams the file itself
+        std::size_t Slot = 0;
+    };
+
     void Fill();
+    TAheadFile UnpackAndWrite(const TJob& job) const;
 
     const TPBF& FPBF;
     const std::vector<TEffectiveFile>& FFiles;
-    std::deque<std::future<std::optional<std::string>>> FWindow; // files[FTaken] .. files[FNext - 1]
+    const TAheadTarget* FTarget;
+    std::vector<bool> FMayWrite;  // a place of its own below the target: no other file of the run goes there
+    std::deque<TPending> FWindow; // files[FTaken] .. files[FNext - 1]
     std::size_t FTaken = 0;
     std::size_t FNext = 0;
     std::int64_t FWindowBytes = 0;

@@ -9,6 +9,7 @@
 # --build    build folder holding cli/vorkeep-cli (default: build)
 # --corpus-only  make the corpus (once) and stop
 #
+# Every archive written is also read with zlib itself (bench/zlib_check.py) and by check --read-data.
 # Needs hyperfine, pigz, git, python3, GNU time (/usr/bin/time) and tar. Not part of the tests or CI:
 # it takes several minutes and wants a quiet machine. The corpus is made once and kept under
 # bench/corpus/ (the generated project and a frozen copy of /usr/include, both as tars); every run
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --build) build=$2; shift ;;
     --corpus-only) corpus_only=1 ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
@@ -138,6 +139,9 @@ bench_corpus() {
     [ "$($vk files "$w/first.pbf" | wc -l)" = "$count" ] || fail "$name: the first backup does not list $count files"
     row time "$name: first backup" "$name-first" vorkeep "tar|pigz" 1.0
     row time "$name: first backup vs git" "$name-first" vorkeep git -
+    python3 "$here/zlib_check.py" "$w/first.pbf" "$tree" >/dev/null || fail "$name: zlib does not read the archive as the files are"
+    "$vk" check "$w/first.pbf" --read-data >/dev/null || fail "$name: check --read-data fails on the archive"
+    say "  archive checked: read with zlib and by check --read-data"
     mv "$w/first.pbf" "$w/hash.pbf"
     mv "$w/first.git" "$w/base.git"
     rm -f "$w/first.tar.gz"
@@ -212,6 +216,7 @@ bench_big() {
     /usr/bin/time -v -o "$w/backup.time" "$vk" backup "$w/big.pbf" >/dev/null
     /usr/bin/time -v -o "$w/restore.time" "$vk" restore "$w/big.pbf" 0 --to "$w/out" >/dev/null
     cmp -s "$w/tree/big.bin" "$w/out/big.bin" || fail "the restored large file differs"
+    python3 "$here/zlib_check.py" "$w/big.pbf" "$w/tree" >/dev/null || fail "zlib does not read the large file's archive"
     local b r
     b=$(peak "$w/backup.time")
     r=$(peak "$w/restore.time")

@@ -104,19 +104,29 @@ double FileTimeToDayCount(std::time_t mtime) {
     return EncodeDayCount(parts);
 }
 
+namespace {
+
+// Seconds east of UTC in effect at `t`.
+std::int64_t UtcOffset(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_gmtoff;
+}
+
+} // namespace
+
+// Not mktime: it reads the zone file again on every call, which a restore does once per file.
 std::time_t DayCountToFileTime(double value) {
     if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
         return -1;
-    TDateParts parts = DecodeDayCount(value);
-    std::tm tm{};
-    tm.tm_year = parts.Year - 1900;
-    tm.tm_mon = parts.Month - 1;
-    tm.tm_mday = parts.Day;
-    tm.tm_hour = parts.Hour;
-    tm.tm_min = parts.Minute;
-    tm.tm_sec = parts.Second + (parts.Millisecond >= 500 ? 1 : 0);
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    const TDateParts parts = DecodeDayCount(value);
+    const std::int64_t local =
+        DaysFromCivil(parts.Year, static_cast<unsigned>(parts.Month), static_cast<unsigned>(parts.Day)) * 86400 +
+        parts.Hour * 3600 + parts.Minute * 60 + parts.Second + (parts.Millisecond >= 500 ? 1 : 0);
+    // The offset at the first guess can differ from the one at the answer near a change of
+    // summer time; the second step settles it.
+    const auto guess = static_cast<std::time_t>(local - UtcOffset(static_cast<std::time_t>(local)));
+    return static_cast<std::time_t>(local - UtcOffset(guess));
 }
 
 std::uint32_t DayCountToDosDateTime(double value) {

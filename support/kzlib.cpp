@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace vk {
@@ -15,7 +16,20 @@ constexpr std::size_t kOutPiece = 64 * 1024;
 // deflate cannot expand data by more than this factor; a larger claim is not trusted for reserving.
 constexpr std::size_t kMaxInflateRatio = 1032;
 
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
 } // namespace
+
+bool InflateWhole(const void* data, std::size_t size, void* out, std::size_t expected) {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return false;
+    // Without a place for the actual length, only a stream of exactly `expected` bytes succeeds.
+    return libdeflate_zlib_decompress(decompressor.get(), data, size, out, expected, nullptr) == LIBDEFLATE_SUCCESS;
+}
 
 struct Deflater::State {
     z_stream zs{};
@@ -145,6 +159,12 @@ std::string DecompressString(const std::string& packed) {
     if (n < 0)
         throw DecompressError();
     std::string out;
+    if (static_cast<std::size_t>(n) <= (packed.size() - 4) * kMaxInflateRatio) {
+        out.resize(static_cast<std::size_t>(n));
+        if (InflateWhole(packed.data() + 4, packed.size() - 4, out.data(), out.size()))
+            return out;
+        out.clear();
+    }
     out.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), (packed.size() - 4) * kMaxInflateRatio));
     Inflater inflater(n);
     inflater.Feed(packed.data() + 4, packed.size() - 4,

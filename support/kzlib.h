@@ -16,6 +16,11 @@ std::string CompressString(const std::string& s);
 // Throws "Error" for a damaged stream and "Stream read error" for one that ends too early.
 std::string DecompressString(const std::string& packed);
 
+// Unpacks a whole zlib stream into `out`, which must have room for exactly `expected` bytes.
+// False unless the stream is sound and yields exactly that many: the streaming Inflater then
+// decides what a damaged or differently long stream gives.
+bool InflateWhole(const void* data, std::size_t size, void* out, std::size_t expected);
+
 // Receives output pieces; the pointer is valid only during the call.
 using ByteSink = std::function<void(const char* data, std::size_t size)>;
 

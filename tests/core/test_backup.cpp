@@ -1,3 +1,4 @@
+#include "archive/folder_scan.h"
 #include "archive_util.h"
 #include "support/daycount.h"
 #include "support/errors.h"
@@ -5,7 +6,10 @@
 #include "support/md5.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -182,6 +186,64 @@ TEST_F(BackupTest, UnreadableFilesAreListedAndMissingFromTheRestorePoint) {
     // Never held and nothing else changed: nothing to write.
     EXPECT_EQ(Backup(), kBackupNothingNew);
     EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"later"});
+}
+
+// Readable, for the scan, is what opening the file for reading allows: for its owner, for
+// anyone else, in both methods. As root (who may open anything) the checks run in a child that
+// has become "nobody", owning the files marked as its own.
+TEST(FileCheck, ReadableIsWhatOpeningForReadingAllows) {
+    struct TCase {
+        const char* Name;
+        mode_t Mode;
+        bool Own;
+    };
+    const TCase cases[] = {{"own-rw", 0600, true},      {"own-w", 0200, true},    {"own-none", 0000, true},
+                           {"other-r", 0604, false},    {"other-w", 0602, false}, {"other-none", 0600, false},
+                           {"own-r-other", 0400, true}, {"empty", 0644, true}};
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0711), 0);
+    for (const TCase& c : cases) {
+        const std::string path = dir.Write(c.Name, std::string(c.Name) == "empty" ? "" : "data");
+        ASSERT_EQ(::chmod(path.c_str(), c.Mode), 0);
+        if (root && c.Own) {
+            ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+        }
+    }
+    const auto mismatches = [&] {
+        int wrong = 0;
+        for (const TCase& c : cases) {
+            if (!root && !c.Own)
+                continue;
+            const std::string path = dir / c.Name;
+            const UniqueFd opened(::open(path.c_str(), O_RDONLY));
+            for (const bool hash : {false, true}) {
+                const TScanEntry entry{c.Name, path, true, false, nullptr};
+                if (CheckFile(entry, hash).Readable != bool(opened))
+                    ++wrong;
+            }
+        }
+        return wrong;
+    };
+    if (!root) {
+        EXPECT_EQ(mismatches(), 0);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(100);
+        // On a thread of its own, which has not seen the user before the change.
+        int wrong = 0;
+        std::thread([&] { wrong = mismatches(); }).join();
+        ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that disagree with opening the file";
 }
 
 TEST_F(BackupTest, SpecialFilesAndFolderLinksAreNeverOpenedOrEntered) {

@@ -57,6 +57,19 @@ TEST_F(LocalTime, FileTimesAreLocalWithEvenSecondsAndRestoreExactly) {
     EXPECT_EQ(FileTimeToDayCount(DayCountToFileTime(day)), day);
 }
 
+TEST_F(LocalTime, EveryTimeOfAYearRestoresToTheSecondItWasTakenAt) {
+    // 2024 in steps of 20 minutes and 3 seconds, across both changes of summer time.
+    for (std::time_t t = 1704067200; t < 1735689600; t += 1203) {
+        const double day = FileTimeToDayCount(t);
+        const std::time_t back = DayCountToFileTime(day);
+        ASSERT_EQ(FileTimeToDayCount(back), day) << t;
+        // In the hour that comes twice in autumn, either of the two instants is right.
+        if (back != t - t % 2) {
+            ASSERT_EQ(std::abs(back - (t - t % 2)), 3600) << t;
+        }
+    }
+}
+
 TEST(DayCount, DosDateTimeRoundTrip) {
     const double day = EncodeDayCount({2021, 6, 30, 17, 45, 22, 0});
     const std::uint32_t dos = DayCountToDosDateTime(day);

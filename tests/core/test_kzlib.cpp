@@ -2,6 +2,7 @@
 #include "support/kzlib.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace vk {
 namespace {
@@ -63,6 +64,43 @@ TEST(Kzlib, DamagedStreamIsError) {
         FAIL();
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Error");
+    }
+}
+
+// The whole-buffer inflate gives exactly what zlib's own uncompress gives, and only for a sound
+// stream of exactly the length asked for; everything else goes to the streaming inflate.
+TEST(Kzlib, WholeBufferInflateTakesOnlyASoundStreamOfExactlyTheLength) {
+    std::string data;
+    for (int i = 0; i < 300000; ++i)
+        data += static_cast<char>((i * 7) ^ (i >> 5));
+    const std::string stream = CompressString(data).substr(4);
+    std::string byZlib(data.size(), '\0');
+    uLongf zlibLength = byZlib.size();
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(byZlib.data()), &zlibLength,
+                         reinterpret_cast<const Bytef*>(stream.data()), stream.size()),
+              Z_OK);
+    ASSERT_EQ(byZlib, data);
+    std::string badAdler = stream;
+    badAdler.back() = static_cast<char>(badAdler.back() ^ 1);
+    struct Case {
+        const char* Name;
+        std::string Stream;
+        std::size_t Expected;
+        bool Taken;
+    } const cases[] = {
+        {"exact", stream, data.size(), true},
+        {"shorter than asked", stream, data.size() + 1, false},
+        {"longer than asked", stream, data.size() - 1, false},
+        {"cut short", stream.substr(0, stream.size() - 10), data.size(), false},
+        {"checksum wrong", badAdler, data.size(), false},
+        {"no zlib header", "\x11" + stream.substr(1), data.size(), false},
+    };
+    for (const Case& c : cases) {
+        std::string out(c.Expected, '\0');
+        EXPECT_EQ(InflateWhole(c.Stream.data(), c.Stream.size(), out.data(), out.size()), c.Taken) << c.Name;
+        if (c.Taken) {
+            EXPECT_EQ(out, byZlib) << c.Name;
+        }
     }
 }
 

@@ -110,6 +110,30 @@ TEST_F(RestoreRun, WritesTickedFilesWithTheirDatesAndUnticksThem) {
     EXPECT_TRUE(asked.empty());
 }
 
+// Into an empty target, files are written on the workers: each appears complete under its name
+// with its date and, when stored read-only, without write permission; nothing else is left.
+TEST_F(RestoreRun, FilesInAnEmptyTargetGetTheirDateAndModeAndNothingElseIsLeft) {
+    const std::string readOnly = Put("src/ro.txt", "read only", 1660000000);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(1, true);
+    TProgress quiet;
+    ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr));
+    struct stat st {};
+    ASSERT_EQ(::stat((target + "src/ro.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    EXPECT_NE(st.st_mode & 0400, 0u);
+    EXPECT_EQ(st.st_mtime, 1660000000);
+    ASSERT_EQ(::stat((target + "doc/a.pas").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0200, 0u);
+    EXPECT_EQ(st.st_mtime, 1650000000);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
+        names.push_back(entry.path().string().substr(target.size()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"doc", "doc/a.pas", "src", "src/a.pas", "src/b.pas", "src/ro.txt"}));
+}
+
 TEST_F(RestoreRun, OnlyTickedFilesAreVisited) {
     tree->SetCheck(NodeOf("src"), true);
     ASSERT_TRUE(RunTicked({}));
