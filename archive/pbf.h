@@ -132,6 +132,9 @@ public:
     // then its unpacked content. ReadSpanTo may run on several threads at once.
     TDataSpan DataSpan(const TEffectiveFile& file) const;
     void ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress = nullptr) const;
+    // Bytes as they lie in the archive, through the view every read uses; may run on several
+    // threads at once. Throws "Stream read error" unless all of them exist.
+    void ReadStored(void* buffer, std::size_t size, std::int64_t offset) const { ReadExact(buffer, size, offset); }
     // Writes the file below `folder` (native, trailing '/'), never outside it.
     void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
                      TProgress* progress = nullptr);
