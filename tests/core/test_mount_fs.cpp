@@ -1,3 +1,4 @@
+#include "archive/journal.h"
 #include "archive/mount_fs.h"
 #include "archive_util.h"
 #include "support/daycount.h"
@@ -356,6 +357,39 @@ TEST_F(MountFsTest, RestorePointDeletedWhileMountedIsNotReadFromItsOldPlace) {
     // The restore points before it are still there.
     EXPECT_EQ(fs->Open("/0001 1.0.0.2/a.txt", handle), 0);
     EXPECT_EQ(Read(handle, 0, 100), "alpha changed\n");
+}
+
+// An interrupted change left its journal and garbage in the archive: the mount shows the archive
+// as the next writer will roll it back to, and changes neither file.
+TEST_F(MountFsTest, LeftoverJournalShowsTheArchiveAsItWas) {
+    MakeHistory();
+    const auto expected = [&] {
+        Mount();
+        auto files = Expected();
+        fs.reset();
+        return files;
+    }();
+    pbf.reset();
+    const std::string sound = ReadFile(ArchivePath());
+    {
+        auto file = PosixFileSystem().Open(ArchivePath(), TOpenMode::ReadWrite);
+        auto journal = TJournal::Begin(PosixFileSystem(), ArchivePath() + "-journal", *file, 32,
+                                       static_cast<std::int64_t>(sound.size()));
+        const std::string garbage(sound.size() - 32, '\x7f');
+        file->WriteAt(garbage.data(), garbage.size(), 32);
+    }
+    const std::string damaged = ReadFile(ArchivePath());
+    const std::string journal = ReadFile(ArchivePath() + "-journal");
+    Mount();
+    for (const auto& [path, data] : expected) {
+        SCOPED_TRACE(path);
+        const std::uint64_t handle = OpenFile(path);
+        EXPECT_TRUE(Read(handle, 0, data.size() + 1) == data);
+        fs->Release(handle);
+    }
+    fs.reset();
+    EXPECT_TRUE(ReadFile(ArchivePath()) == damaged);
+    EXPECT_EQ(ReadFile(ArchivePath() + "-journal"), journal);
 }
 
 TEST(MountTree, NamesThatCannotBeFoldersAndFilesAreLeftOut) {
