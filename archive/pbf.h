@@ -144,6 +144,9 @@ public:
     // and unpacks soundly to its stated length; nothing otherwise, and ReadSpanTo then decides
     // what the span gives. May run on several threads at once.
     std::optional<std::string> ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const;
+    // Bytes as they lie in the archive, through the view every read uses; may run on several
+    // threads at once. Throws "Stream read error" unless all of them exist.
+    void ReadStored(void* buffer, std::size_t size, std::int64_t offset) const { ReadExact(buffer, size, offset); }
     // Writes the file below `folder` (native, trailing '/'), never outside it.
     void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
                      TProgress* progress = nullptr);

@@ -74,6 +74,13 @@ inline constexpr const char* kScheduleDetails =
     "happens after it starts. The timer is enabled at once when the systemd user manager answers;\n"
     "otherwise the commands that enable it are shown. \"off\" disables and removes the timer;\n"
     "--list shows every scheduled archive.";
+int RunMount(const std::vector<std::string>& words);
+inline constexpr const char* kMountDetails =
+    "Shows every restore point as a read-only folder below DIR, named by its number and version\n"
+    "(\"0007 1.2.0.31\"), and a link \"latest\" to the newest; the files carry their stored sizes, dates and\n"
+    "modes, and are unpacked only when read. Runs until \"fusermount3 -u DIR\" or Ctrl+C; --background\n"
+    "returns once the folders are there. The archive is only read, so backups can go on meanwhile;\n"
+    "restore points made after the mount show at the next mount.";
 
 // Every command, in the order --help lists them.
 const std::vector<TCommand>& Commands();

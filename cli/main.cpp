@@ -59,6 +59,7 @@ const std::vector<TCommand>& Commands() {
          RunCheck},
         {"schedule", "ARCHIVE hourly|daily|weekly [--at HH:MM] | ARCHIVE off | --list",
          "back an archive up on a schedule (systemd user timer)", kScheduleDetails, RunSchedule},
+        {"mount", "ARCHIVE DIR [--background]", "browse the restore points as folders (FUSE)", kMountDetails, RunMount},
     };
     return commands;
 }

@@ -1,0 +1,332 @@
+#include "archive/mount_fs.h"
+
+#include "support/daycount.h"
+#include "support/errors.h"
+#include "support/inflate_cursor.h"
+#include "support/lebytes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vk {
+
+namespace {
+
+constexpr const char* kLatest = "latest";
+
+std::time_t ToTime(double dayCount) {
+    const std::time_t t = DayCountToFileTime(dayCount);
+    return t == -1 ? 0 : t;
+}
+
+} // namespace
+
+struct TMountFs::TOpenFile {
+    enum class TWay { Stored, Whole, Stream };
+    TWay Way = TWay::Stored;
+    TEffectiveFile File;
+    TDataSpan Span;
+    std::mutex Mutex; // the cursor
+    std::unique_ptr<TInflateCursor> Cursor;
+};
+
+std::string PointFolderName(int index, const TVersion& version) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", index);
+    return std::string(number) + " " + VersionText(version);
+}
+
+std::uint32_t MountedFileMode(std::int32_t attributes, std::uint32_t umask) {
+    std::uint32_t mode = 0666 & ~umask;
+    if (attributes & faReadOnly)
+        mode &= ~0222u;
+    if (attributes & kMountExecuteAttribute)
+        mode |= (mode & 0444) >> 2;
+    return mode;
+}
+
+TMountFs::TMountFs(std::unique_ptr<TPBF> pbf, TMountOptions options)
+    : FPbf(std::move(pbf)), FOptions(options), FCache(options.CacheBytes) {
+    for (int i = 0; i < FPbf->PointCount(); ++i) {
+        FPointFolders.push_back(PointFolderName(i, FPbf->PointVersion(i)));
+        FPointByFolder.emplace(FPointFolders.back(), i);
+    }
+}
+
+TMountFs::~TMountFs() = default;
+
+template <class F>
+int TMountFs::Guard(std::string_view path, F&& operation) {
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    } catch (const std::exception& e) {
+        return Failed(std::string(path), e);
+    }
+}
+
+int TMountFs::Failed(const std::string& path, const std::exception& e) {
+    if (OnError)
+        OnError(path + ": " + e.what());
+    return -EIO;
+}
+
+int TMountFs::Locate(std::string_view path, TLocated& located) {
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    located = {};
+    if (path.empty())
+        return 0;
+    const std::size_t slash = path.find('/');
+    const std::string_view folder = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (folder == kLatest && rest.empty() && !FPointFolders.empty()) {
+        located.IsLink = true;
+        return 0;
+    }
+    const auto found = FPointByFolder.find(std::string(folder));
+    if (found == FPointByFolder.end())
+        return -ENOENT;
+    located.Point = found->second;
+    located.Node = TMountTree::kRoot;
+    if (!rest.empty()) {
+        located.Tree = Tree(located.Point);
+        located.Node = located.Tree->Find(rest);
+        if (located.Node < 0)
+            return -ENOENT;
+    }
+    return 0;
+}
+
+std::shared_ptr<const TMountTree> TMountFs::Tree(int point) {
+    std::lock_guard lock(FArchiveMutex);
+    FTreeUse.erase(std::remove(FTreeUse.begin(), FTreeUse.end(), point), FTreeUse.end());
+    FTreeUse.push_back(point);
+    auto& tree = FTrees[point];
+    if (!tree) {
+        try {
+            CheckStillStored(point);
+            FPbf->BuildEffectiveList(point, true);
+            tree = std::make_shared<const TMountTree>(FPbf->EffectiveFiles());
+        } catch (...) {
+            FTrees.erase(point);
+            FTreeUse.pop_back();
+            throw;
+        }
+    }
+    auto result = tree;
+    // Trees still in use by a caller stay alive through their shared pointers.
+    while (FTrees.size() > FOptions.TreesKept) {
+        FTrees.erase(FTreeUse.front());
+        FTreeUse.erase(FTreeUse.begin());
+    }
+    return result;
+}
+
+TMountAttr TMountFs::FolderAttr(double date) const {
+    return {TMountKind::Folder, 0, ToTime(date), 0777 & ~FOptions.Umask};
+}
+
+TMountAttr TMountFs::AttrOf(const TLocated& located) const {
+    const int points = FPbf->PointCount();
+    const double newest = points ? FPbf->PointDate(points - 1) : FPbf->Created();
+    if (located.IsLink)
+        return {TMountKind::Link, static_cast<std::int64_t>(FPointFolders.back().size()), ToTime(newest), 0777};
+    if (located.Point < 0)
+        return FolderAttr(newest);
+    const double date = FPbf->PointDate(located.Point);
+    if (!located.Tree)
+        return FolderAttr(date);
+    const TMountNode& node = located.Tree->Node(located.Node);
+    if (node.IsFolder)
+        return FolderAttr(date);
+    const TEffectiveFile& file = located.Tree->File(node);
+    return {TMountKind::File, std::max<std::int64_t>(0, file.Size), ToTime(file.FileDate),
+            MountedFileMode(file.Attributes, FOptions.Umask)};
+}
+
+int TMountFs::GetAttr(std::string_view path, TMountAttr& attr) {
+    return Guard(path, [&] {
+        TLocated located;
+        if (const int rc = Locate(path, located))
+            return rc;
+        attr = AttrOf(located);
+        return 0;
+    });
+}
+
+int TMountFs::ReadDir(std::string_view path, std::vector<TMountEntry>& entries) {
+    return Guard(path, [&] {
+        TLocated located;
+        if (const int rc = Locate(path, located))
+            return rc;
+        if (located.IsLink)
+            return -ENOTDIR;
+        entries.clear();
+        if (located.Point < 0) {
+            for (int i = 0; i < static_cast<int>(FPointFolders.size()); ++i)
+                entries.push_back({FPointFolders[static_cast<std::size_t>(i)], FolderAttr(FPbf->PointDate(i))});
+            if (!FPointFolders.empty()) {
+                located.IsLink = true;
+                entries.push_back({kLatest, AttrOf(located)});
+            }
+            return 0;
+        }
+        if (!located.Tree)
+            located.Tree = Tree(located.Point);
+        const TMountNode& node = located.Tree->Node(located.Node);
+        if (!node.IsFolder)
+            return -ENOTDIR;
+        TLocated child = located;
+        for (const int index : node.Children) {
+            child.Node = index;
+            entries.push_back({located.Tree->Node(index).Name, AttrOf(child)});
+        }
+        return 0;
+    });
+}
+
+int TMountFs::ReadLink(std::string_view path, std::string& target) {
+    return Guard(path, [&] {
+        TLocated located;
+        if (const int rc = Locate(path, located))
+            return rc;
+        if (!located.IsLink)
+            return -EINVAL;
+        target = FPointFolders.back();
+        return 0;
+    });
+}
+
+void TMountFs::CheckStillStored(int point) const {
+    // A restore point deleted since the mount may have been overwritten by a later backup.
+    if (!PointStillStored(point))
+        throw Error("Restore point " + std::to_string(point) +
+                    " is no longer in the archive: it was deleted after the archive was mounted.");
+}
+
+bool TMountFs::PointStillStored(int point) const {
+    const TPoint& kept = FPbf->Point(point);
+    std::uint8_t bytes[kPointHeaderSize];
+    try {
+        FPbf->ReadStored(bytes, sizeof bytes, kept.Position);
+    } catch (const Error&) {
+        return false;
+    }
+    const TPointHeader now = DecodePointHeader(bytes);
+    return now.BlockSize == kept.BlockSize && now.Date == kept.Date && now.Version == kept.Version &&
+           now.NewCount == kept.NewCount && now.RefCount == kept.RefCount;
+}
+
+int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
+    return Guard(path, [&] {
+        TLocated located;
+        if (const int rc = Locate(path, located))
+            return rc;
+        if (located.Point < 0 || !located.Tree || located.Tree->Node(located.Node).IsFolder)
+            return located.IsLink ? -ELOOP : -EISDIR;
+        auto file = std::make_shared<TOpenFile>();
+        file->File = located.Tree->File(located.Tree->Node(located.Node));
+        {
+            std::lock_guard lock(FArchiveMutex);
+            file->Span = FPbf->DataSpan(file->File);
+        }
+        CheckStillStored(located.Point);
+        if (file->File.Size < 0)
+            throw StreamReadError();
+        const bool packed =
+            FPbf->FCompression != kCompressionNone && file->Span.Length >= static_cast<std::int64_t>(kMinPackedLength);
+        if (!packed) {
+            if (file->Span.Length != file->File.Size)
+                throw StreamReadError();
+        } else {
+            char length[4];
+            FPbf->ReadStored(length, sizeof length, file->Span.At);
+            if (static_cast<std::int32_t>(LoadLe32(length)) != file->File.Size)
+                throw DecompressError();
+            file->Way = file->File.Size <= FOptions.WholeFileLimit ? TOpenFile::TWay::Whole : TOpenFile::TWay::Stream;
+        }
+        std::lock_guard lock(FOpenMutex);
+        handle = FNextHandle++;
+        FOpen.emplace(handle, std::move(file));
+        return 0;
+    });
+}
+
+std::shared_ptr<TMountFs::TOpenFile> TMountFs::Opened(std::uint64_t handle) const {
+    std::lock_guard lock(FOpenMutex);
+    const auto found = FOpen.find(handle);
+    return found == FOpen.end() ? nullptr : found->second;
+}
+
+long TMountFs::ReadWhole(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset) {
+    const std::uint32_t key = TContentCache::Key(file.File.PointIndex, file.File.FileIndex);
+    auto content = FCache.Find(key);
+    if (!content) {
+        auto unpacked = std::make_shared<std::string>();
+        unpacked->reserve(static_cast<std::size_t>(file.File.Size));
+        FPbf->ReadSpanTo(file.Span, [&](const char* data, std::size_t n) { unpacked->append(data, n); });
+        content = unpacked;
+        FCache.Insert(key, content);
+    }
+    std::memcpy(buffer, content->data() + offset, size);
+    return static_cast<long>(size);
+}
+
+long TMountFs::Read(std::uint64_t handle, char* buffer, std::size_t size, std::int64_t offset) {
+    const auto file = Opened(handle);
+    if (!file)
+        return -EBADF;
+    if (offset < 0)
+        return -EINVAL;
+    if (offset >= file->File.Size)
+        return 0;
+    size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), file->File.Size - offset));
+    try {
+        switch (file->Way) {
+        case TOpenFile::TWay::Stored:
+            FPbf->ReadStored(buffer, size, file->Span.At + offset);
+            return static_cast<long>(size);
+        case TOpenFile::TWay::Whole:
+            return ReadWhole(*file, buffer, size, offset);
+        case TOpenFile::TWay::Stream:
+            break;
+        }
+        std::lock_guard lock(file->Mutex);
+        if (!file->Cursor) {
+            const TPBF* pbf = FPbf.get();
+            const std::int64_t at = file->Span.At + 4;
+            const std::int64_t length = file->Span.Length - 4;
+            file->Cursor = std::make_unique<TInflateCursor>(
+                [pbf, at, length](void* out, std::size_t n, std::int64_t from) {
+                    n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length - from));
+                    pbf->ReadStored(out, n, at + from);
+                    return n;
+                },
+                length, file->File.Size);
+        }
+        const std::size_t got = file->Cursor->Read(buffer, size, offset);
+        if (got != size)
+            throw StreamReadError();
+        return static_cast<long>(got);
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    } catch (const std::exception& e) {
+        return Failed(file->File.Name, e);
+    }
+}
+
+int TMountFs::Release(std::uint64_t handle) {
+    std::lock_guard lock(FOpenMutex);
+    return FOpen.erase(handle) ? 0 : -EBADF;
+}
+
+std::size_t TMountFs::OpenCount() const {
+    std::lock_guard lock(FOpenMutex);
+    return FOpen.size();
+}
+
+} // namespace vk

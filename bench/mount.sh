@@ -1,0 +1,40 @@
+#!/bin/sh
+# Reading through a mounted archive beside reading the restored files: a 200 MB text file read
+# whole, and 200 reads of up to 512 KiB at random offsets through one descriptor (most of them
+# backwards). Every run starts on a fresh mount, so nothing comes from the kernel's cache; the
+# restored copy is read from the page cache, so the ratios show what unpacking costs.
+#
+#   bench/mount.sh [BUILD_DIR]     (default: build; needs hyperfine, python3, fuse3, /dev/fuse)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+cli=$build/cli/vorkeep-cli
+reads=$build/tests/vorkeep_random_reads
+[ -x "$cli" ] && [ -x "$reads" ] || { echo "build vorkeep-cli and vorkeep_random_reads in $build first" >&2; exit 1; }
+work=$(mktemp -d)
+mnt=$work/mnt
+trap 'mountpoint -q "$mnt" && fusermount3 -u "$mnt"; rm -rf "$work"' EXIT
+mkdir -p "$work/proj" "$mnt" "$here/results"
+seq 1 8000000 | sed 's/$/ a line of text that packs well/' >"$work/proj/huge.txt"
+"$cli" create "$work/p.pbf" --name Bench --folder "$work/proj" >/dev/null
+"$cli" backup "$work/p.pbf" >/dev/null
+"$cli" restore "$work/p.pbf" 0 --to "$work/copy" >/dev/null
+remount="mountpoint -q $mnt && fusermount3 -u $mnt; $cli mount $work/p.pbf $mnt --background 2>/dev/null"
+mounted=$mnt/latest/huge.txt
+copy=$work/copy/huge.txt
+
+json=$here/results/mount.json
+hyperfine --min-runs 5 --export-json "$json" --prepare "$remount" \
+    -n "whole, mounted" "cat $mounted" -n "whole, vorkeep-cli cat" "$cli cat $work/p.pbf 0 huge.txt" \
+    -n "whole, restored" "cat $copy" \
+    -n "random, mounted" "$reads $mounted $copy 200 1" -n "random, restored" "$reads $copy $copy 200 1" \
+    --output=null >/dev/null 2>&1
+python3 - "$json" <<'PY'
+import json, sys
+runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+for kind in ("whole", "random"):
+    base = runs[f"{kind}, restored"]
+    for name, mean in runs.items():
+        if name.startswith(kind):
+            print(f"{name:24s} {mean * 1000:8.1f} ms   {mean / base:6.1f} x the restored file")
+PY
