@@ -49,7 +49,8 @@ const std::vector<TCommand>& Commands() {
          "One box per restore point that has a description, newest first. FILE is replaced.", RunExportHistory},
         {"delete-last", "ARCHIVE", "delete the newest restore point", "", RunDeleteLast},
         {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
-        {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails, RunCheck},
+        {"check", "ARCHIVE [--read-data]", "verify the archive (exit 0 only when it is sound)", kCheckDetails,
+         RunCheck},
     };
     return commands;
 }
