@@ -1,11 +1,11 @@
 #include "app/main.h"
 
-#include "app/images.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "app/single_instance.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/settings.h"
+#include "qtcommon/images.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The main window's commands and where they appear: menu bar, tool bar, popups and tray.
-#include "app/images.h"
 #include "app/main.h"
 #include "app/project_tree.h"
+#include "qtcommon/images.h"
 
 #include <QAction>
 #include <QApplication>

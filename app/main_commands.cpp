@@ -1,11 +1,11 @@
 // Project commands that open dialogs or change the archive, and the window-level commands.
 #include "app/customize.h"
-#include "app/kmsg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
+#include "qtcommon/kmsg.h"
 #include "support/kfiles.h"
 #include "support/program_info.h"
 

@@ -1,9 +1,9 @@
 // The configuration file: the tree, the selection, the expansion and the settings.
-#include "app/kmsg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/settings.h"
+#include "qtcommon/kmsg.h"
 #include "support/base64.h"
 #include "support/config_document.h"
 #include "support/kxml.h"

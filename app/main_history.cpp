@@ -1,9 +1,9 @@
 // Exporting the selected project's version history as an HTML page.
-#include "app/filedlg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/history_page.h"
 #include "archive/pbf.h"
+#include "qtcommon/filedlg.h"
 
 namespace vk {
 

@@ -1,8 +1,8 @@
 // Parameters: the own command line and those handed over by a later start.
-#include "app/kmsg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
+#include "qtcommon/kmsg.h"
 #include "support/kfiles.h"
 
 #include <QDir>

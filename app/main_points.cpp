@@ -1,11 +1,11 @@
 // The restore point list, the info panel and the restore point commands.
-#include "app/kmsg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/query.h"
 #include "dialogs/setup/settings.h"
+#include "qtcommon/kmsg.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // The project tree: attaching archives, groups, moving nodes, and what the selection enables.
-#include "app/filedlg.h"
-#include "app/kmsg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
 #include "dialogs/backup/frmProgress.h"
 #include "dialogs/setup/group_name.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/project_tree.h"
 
-#include "app/images.h"
 #include "archive/pbf.h"
+#include "qtcommon/images.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

@@ -8,6 +8,7 @@ packages=(
     jq                                                     # reading the --json output in tests
     xvfb xauth x11-utils xdotool imagemagick               # screenshots under a virtual display
     clang libclang-rt-14-dev                               # fuzzing
+    clang-format                                           # the format check
     libfuse3-dev fuse3                                     # browsing restore points as folders
     libdeflate-dev                                         # fast whole-buffer inflate and deflate
     desktop-file-utils appstream xdg-utils shared-mime-info systemd  # what the desktop sees

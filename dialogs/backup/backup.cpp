@@ -1,9 +1,9 @@
 #include "dialogs/backup/backup.h"
 
-#include "app/kmsg.h"
 #include "archive/todo_list.h"
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/setup/todo.h"
+#include "qtcommon/kmsg.h"
 #include "support/memo_text.h"
 
 #include <QGridLayout>

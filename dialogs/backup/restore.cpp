@@ -1,13 +1,13 @@
 #include "dialogs/backup/restore.h"
 
-#include "app/filedlg.h"
-#include "app/kmsg.h"
 #include "archive/restore_run.h"
 #include "dialogs/backup/frmProgress.h"
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/backup/overchoise.h"
 #include "dialogs/backup/restore_model.h"
 #include "dialogs/view/fileview.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "dialogs/setup/About.h"
 
-#include "app/images.h"
-#include "app/kmsg.h"
+#include "qtcommon/images.h"
+#include "qtcommon/kmsg.h"
 #include "support/program_info.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "dialogs/setup/exclusions.h"
 
-#include "app/filedlg.h"
-#include "app/kmsg.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 #include "support/exclusion_folder.h"
 #include "support/exclusions.h"
 

@@ -1,9 +1,9 @@
 #include "dialogs/setup/pcreate.h"
 
-#include "app/filedlg.h"
-#include "app/kmsg.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/exclusions.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 #include "support/memo_text.h"
 #include "support/project_fields.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/setup/settings.h"
 
-#include "app/kmsg.h"
+#include "qtcommon/kmsg.h"
 #include "support/desktop_entry.h"
 #include "support/kfiles.h"
 #include "support/kregrun.h"

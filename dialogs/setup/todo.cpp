@@ -1,10 +1,10 @@
 #include "dialogs/setup/todo.h"
 
-#include "app/kmsg.h"
 #include "archive/pbf.h"
 #include "archive/todo_list.h"
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/setup/todoedit.h"
+#include "qtcommon/kmsg.h"
 #include "support/todo_text.h"
 
 #include <QHBoxLayout>

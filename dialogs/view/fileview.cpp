@@ -1,7 +1,7 @@
 #include "dialogs/view/fileview.h"
 
-#include "app/filedlg.h"
-#include "app/kmsg.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 #include "archive/pbf.h"
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/view/lexers.h"

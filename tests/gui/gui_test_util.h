@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kmsg.h"
 #include "app/main.h"
+#include "qtcommon/kmsg.h"
 
 #include <QList>
 #include <QString>

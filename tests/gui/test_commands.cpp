@@ -1,13 +1,13 @@
 // The main window's commands: where they appear, the window-level commands, the tool bar
 // layout, commands whose dialogs this build lacks, shrink and history export.
 #include "app/customize.h"
-#include "app/filedlg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
 #include "support/program_info.h"
+#include "qtcommon/filedlg.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QAction>

@@ -1,7 +1,6 @@
 // The whole job through the windows: a new project on a real folder with exclusions, a ToDo
 // item, a backup, changed and deleted files, a second backup that closes the item, and the
 // first restore point restored into a new folder, byte for byte and date for date.
-#include "app/filedlg.h"
 #include "app/main.h"
 #include "app/project_dialogs.h"
 #include "app/project_tree.h"
@@ -14,6 +13,7 @@
 #include "dialogs/setup/pcreate.h"
 #include "dialogs/setup/todo.h"
 #include "dialogs/setup/todoedit.h"
+#include "qtcommon/filedlg.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 

@@ -1,7 +1,7 @@
 // The file history viewer: its rows and first selection, enabling, highlighters, comparisons and
 // their colours, search, copy, save, the HTML and RTF exports read back by other programs, and a
 // printout to PDF.
-#include "app/filedlg.h"
+#include "qtcommon/filedlg.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
 #include "dialogs/view/fileview.h"

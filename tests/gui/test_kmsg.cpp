@@ -1,6 +1,6 @@
 // The message boxes and the shell: the replaceable hooks, and the real boxes' buttons and icons.
-#include "app/filedlg.h"
-#include "app/kmsg.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The project dialog: its checks and their order, the archive a new project gets, the
 // properties mode, and how it hands the exclusion lists to the exclusions dialog and back.
-#include "app/filedlg.h"
 #include "dialogs/setup/exclusions.h"
 #include "dialogs/setup/pcreate.h"
+#include "qtcommon/filedlg.h"
 #include "support/listtext.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"

@@ -1,10 +1,10 @@
 // The project tree as the user sees it: sorting, grey projects, drag and drop rules, group and
 // project commands, and which commands the selection enables.
-#include "app/filedlg.h"
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/group_name.h"
+#include "qtcommon/filedlg.h"
 #include "support/config_document.h"
 #include "tests/gui/gui_test_util.h"
 

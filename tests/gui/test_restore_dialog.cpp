@@ -1,9 +1,9 @@
 // The restore dialog and the overwrite question: the tree a restore point opens as, its ticks,
 // a restore run with and without paths, and every answer to "File already exists".
-#include "app/filedlg.h"
 #include "dialogs/backup/overchoise.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
+#include "qtcommon/filedlg.h"
 #include "support/daycount.h"
 #include "support/numtext.h"
 #include "tests/gui/dialog_fixture.h"

@@ -1,4 +1,6 @@
-#include "app/kmsg.h"
+// Message boxes and the desktop shell, behind the handlers tests install.
+
+#include "qtcommon/kmsg.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,4 +1,6 @@
-#include "app/filedlg.h"
+// File and folder pickers, behind the answers tests give beforehand.
+
+#include "qtcommon/filedlg.h"
 
 #include <QFileDialog>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Shared by the main window (app/) and the dialogs (dialogs/), below both: every file and folder
+// picker goes through here, so tests answer them all in one place.
+
 #include <QString>
 #include <QStringList>
 #include <optional>

@@ -1,4 +1,6 @@
-#include "app/images.h"
+// The main window's image list, drawn in code.
+
+#include "qtcommon/images.h"
 
 #include <QPainter>
 #include <QPainterPath>

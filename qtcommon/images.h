@@ -1,5 +1,7 @@
 #pragma once
 
+// Shared by the main window (app/) and the dialogs (dialogs/), below both.
+
 #include <QIcon>
 
 namespace vk {
