@@ -43,6 +43,8 @@ public:
     // Tree (project_tree side).
     TProjectNode* AttachProjectBackupFile(QTreeWidgetItem* parent, const QString& fileName);
     bool SelectProjectByFile(const QString& fileName);
+    // The project whose archive is that file (compared by SameFile), if any.
+    TProjectNode* FindProjectByFile(const std::string& fileName) const;
     TProjectNode* AddGroupNode(QTreeWidgetItem* parent, const QString& name);
     void CopyNodeTree(QTreeWidgetItem* target, QTreeWidgetItem* source);
     TProjectNode* SelectedNode() const;
