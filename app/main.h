@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 namespace vk {
 
 class THandoffServer;
+class TPathLabel;
 class TPBF;
 class TProjectNode;
 class TProjectTree;
@@ -100,7 +101,8 @@ public:
     QSplitter *Splitter2 = nullptr, *Splitter3 = nullptr, *sInfo = nullptr;
     QWidget *pnlProjectTree = nullptr, *pnlRestorePointList = nullptr, *pnlInfo = nullptr;
     QWidget *pnlProjectInfo = nullptr, *pnlRestorePointInfo = nullptr, *sbProjectInfo = nullptr;
-    QLabel *lblFile = nullptr, *lblFolder = nullptr, *lblFileSize = nullptr, *lblDataSize = nullptr;
+    TPathLabel *lblFile = nullptr, *lblFolder = nullptr;
+    QLabel *lblFileSize = nullptr, *lblDataSize = nullptr;
     QPlainTextEdit* mRestorePointInfo = nullptr;
     QMenu *pabProjectTree = nullptr, *pabRPList = nullptr, *pabTollBar = nullptr, *pabTray = nullptr;
     QSystemTrayIcon* tiMain = nullptr;

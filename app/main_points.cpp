@@ -1,6 +1,7 @@
 // The restore point list, the info panel and the restore point commands.
 #include "app/kmsg.h"
 #include "app/main.h"
+#include "app/plain_text.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
@@ -33,10 +34,8 @@ void TfrmVKMain::ShowProjectInfo() {
     const TPBF& pbf = *FCurrentPBF;
     aShrink->setEnabled(pbf.ArchiveSize() - pbf.DataSize() > kShrinkSlack);
     sbProjectInfo->show();
-    lblFile->setText(QString::fromStdString(pbf.FFileName));
-    lblFile->setToolTip(lblFile->text());
-    lblFolder->setText(QString::fromStdString(pbf.FProjectFolder));
-    lblFolder->setToolTip(lblFolder->text());
+    lblFile->SetPath(QString::fromStdString(pbf.FFileName));
+    lblFolder->SetPath(QString::fromStdString(pbf.FProjectFolder));
     lblFileSize->setText(KbText(pbf.ArchiveSize()));
     lblDataSize->setText(KbText(pbf.DataSize()));
     FRestorePoints->SetRows(BuildRestorePointRows(pbf));

@@ -1,6 +1,7 @@
 #include "app/project_tree.h"
 
 #include "app/images.h"
+#include "app/plain_text.h"
 #include "archive/pbf.h"
 
 #include <QDropEvent>
@@ -66,7 +67,7 @@ QVariant TProjectNode::data(int column, int role) const {
     if (role == Qt::ForegroundRole && FPBF && !QFileInfo(QString::fromStdString(FPBF->FProjectFolder)).isDir())
         return QColor(0x80, 0x80, 0x80);
     if (role == Qt::ToolTipRole && FPBF)
-        return QString::fromStdString(FPBF->FFileName);
+        return PlainToolTip(QString::fromStdString(FPBF->FFileName));
     return QTreeWidgetItem::data(column, role);
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/backup/backup.h"
 
 #include "app/kmsg.h"
+#include "app/plain_text.h"
 #include "archive/todo_list.h"
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/setup/todo.h"
@@ -62,6 +63,7 @@ TfrmVKBackup::TfrmVKBackup(QWidget* parent, TPBF& pbf)
 
     lblProjectName = new QLabel("Project name: ", this);
     lblProjectName->setObjectName("lblProjectName");
+    MakePlain(lblProjectName);
     QFont nameFont("Tahoma", 12);
     nameFont.setBold(true);
     lblProjectName->setFont(nameFont);

@@ -1,5 +1,7 @@
 #include "dialogs/backup/frmProgress.h"
 
+#include "app/plain_text.h"
+#include "support/kfiles.h"
 #include "support/progress_text.h"
 
 #include <QApplication>
@@ -36,10 +38,12 @@ TfrmProgress::TfrmProgress(QWidget* centreOver)
 
     lblCaption = new QLabel(pnlClient);
     lblCaption->setObjectName("lblCaption");
+    MakePlain(lblCaption);
     lblCaption->move(8, 8);
 
     lblText = new QLabel(pnlClient);
     lblText->setObjectName("lblText");
+    MakePlain(lblText);
     lblText->setGeometry(8, 24, kTextWidth, lblCaption->sizeHint().height());
 
     pbProgress = new QProgressBar(pnlClient);

@@ -1,6 +1,7 @@
 // The restore point list and the info panel: texts, order, enabling, the questions before
 // opening, and deleting the newest or all restore points behind the name check.
 #include "app/main.h"
+#include "app/plain_text.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
@@ -121,8 +122,8 @@ void TestRestorePointList::rowsNewestFirstWithTheirTexts() {
         QCOMPARE(Cell(window, row, 2), KbSizeText(pbf.PointSize(index)));
         QCOMPARE(Cell(window, row, 4), QString("1.0.0.%1").arg(index));
     }
-    QCOMPARE(window.lblFile->text(), archive);
-    QCOMPARE(window.lblFolder->text(), fixture.Path("p-src") + "/");
+    QCOMPARE(window.lblFile->Path(), archive);
+    QCOMPARE(window.lblFolder->Path(), fixture.Path("p-src") + "/");
     QCOMPARE(window.lblFileSize->text(), KbSizeText(pbf.ArchiveSize()) + " kb");
     QCOMPARE(window.lblDataSize->text(), KbSizeText(pbf.DataSize()) + " kb");
     QCOMPARE(window.vstRestorePointList->horizontalHeader()->sectionSize(1) >= 105, true);
