@@ -5,6 +5,7 @@
 #include "archive/todo_list.h"
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/setup/todo.h"
+#include "support/kfiles.h"
 #include "support/memo_text.h"
 
 #include <QGridLayout>
@@ -156,11 +157,19 @@ void TfrmVKBackup::btnBackupClick() {
     Finish(result);
 }
 
+// Names as the user knows them, with '/'.
+TStringList TfrmVKBackup::ShownNames(const TStringList& scanned) const {
+    TStringList shown;
+    for (const std::string& name : scanned)
+        shown.push_back(ShownScanName(FPBF.FProjectFolder, name));
+    return shown;
+}
+
 void TfrmVKBackup::Finish(std::uint8_t result) {
     if (result == kBackupWritten) {
         FReport = std::make_unique<TfrmVKBackupReport>(parentWidget());
-        FReport->AddRows(FPBF.FUnreadableFiles, "error");
-        FReport->AddRows(FPBF.FStoredFiles, "ok");
+        FReport->AddRows(ShownNames(FPBF.FUnreadableFiles), "error");
+        FReport->AddRows(ShownNames(FPBF.FStoredFiles), "ok");
         FReport->exec();
         done(QDialog::Accepted);
         return;

@@ -73,7 +73,7 @@ void TfrmProgress::SetText(const std::string& text) {
     const std::string shown = ShortenProgressText(text, lblText->width(), [&metrics](const std::string& s) {
         return metrics.horizontalAdvance(QString::fromStdString(s));
     });
-    lblText->setText(QString::fromStdString(shown));
+    lblText->setText(QString::fromStdString(SlashedName(shown)));
     if (FSinceEvents.elapsed() >= kTextEventInterval)
         ProcessEvents();
 }

@@ -113,6 +113,8 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     project.Put("src/main.c", "int main;");
     project.Put("readme.txt", "read me");
     project.Put("bad\\name.txt", "a name the archive cannot hold");
+    QDir().mkpath(project.Folder() + "/links");
+    QVERIFY(QFile::link(project.Folder() + "/nowhere", project.Folder() + "/links/dangling.txt"));
     auto pbf = project.Create();
     TfrmVKBackup dialog(nullptr, *pbf);
     dialog.show();
@@ -136,12 +138,15 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     QCOMPARE(pbf->PointCount(), 1);
     QCOMPARE(pbf->PointVersionText(0), std::string("2.0.0.7"));
     QCOMPARE(pbf->PointDescription(0), std::string("First\r\nbackup"));
-    QCOMPARE(rows.size(), 3);
+    // Paths show with '/'; a name that holds a backslash shows as it is.
+    QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[0].file, QString("bad\\name.txt"));
     QCOMPARE(rows[0].status, QString("error"));
-    QCOMPARE(rows[1].file, QString("readme.txt"));
-    QCOMPARE(rows[2].file, QString("src\\main.c"));
-    QCOMPARE(summary, QString("2 files successfully copied, 1 errors!"));
+    QCOMPARE(rows[1].file, QString("links/dangling.txt"));
+    QCOMPARE(rows[1].status, QString("error"));
+    QCOMPARE(rows[2].file, QString("readme.txt"));
+    QCOMPARE(rows[3].file, QString("src/main.c"));
+    QCOMPARE(summary, QString("2 files successfully copied, 2 errors!"));
 }
 
 void TestBackupDialog::nothingNewSaysSo() {

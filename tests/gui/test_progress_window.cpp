@@ -43,16 +43,16 @@ void TestProgressWindow::textLineShortensWholePathComponents() {
     while (metrics.horizontalAdvance("src\\forms\\" + wide) <= 385)
         wide += "a";
     progress.SetText(("src\\forms\\" + wide).toStdString());
-    QCOMPARE(progress.lblText->text(), QString("src\\forms\\"));
+    QCOMPARE(progress.lblText->text(), QString("src/forms/")); // stored names show with '/'
     // A cut never happens at the last or last but one character: the folder before goes too.
     progress.SetText(("src\\" + wide + wide + "\\a").toStdString());
-    QCOMPARE(progress.lblText->text(), QString("src\\"));
+    QCOMPARE(progress.lblText->text(), QString("src/"));
 }
 
 void TestProgressWindow::textThatFitsIsShownAsGiven() {
     TfrmProgress progress;
     progress.SetText("src\\forms\\");
-    QCOMPARE(progress.lblText->text(), QString("src\\forms\\"));
+    QCOMPARE(progress.lblText->text(), QString("src/forms/"));
     progress.SetText("");
     QCOMPARE(progress.lblText->text(), QString());
 }
