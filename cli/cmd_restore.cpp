@@ -81,7 +81,7 @@ int RunRestore(const std::vector<std::string>& words) {
     int restored = 0, skipped = 0;
     RestoreFiles(
         *pbf, safe, root, keepPaths, *progress,
-        [choice](const std::string&, int) {
+        [choice](const TOverwriteQuestion&, int) {
             return TOverwriteAnswer{choice, true};
         },
         nullptr,

@@ -50,8 +50,10 @@ protected:
     }
     bool RunTicked(std::vector<TOverwriteAnswer> answers, bool keepPaths = true) {
         TRestoreRunHooks hooks;
-        hooks.Ask = [this, answers](const std::string& name, int preselected) mutable {
+        hooks.Ask = [this, answers](const TOverwriteQuestion& question, int preselected) mutable {
+            const std::string& name = question.StoredName;
             asked.push_back(name);
+            questions.push_back(question);
             preselections.push_back(preselected);
             EXPECT_FALSE(answers.empty()) << "unexpected question about " << name;
             TOverwriteAnswer a = answers.empty() ? TOverwriteAnswer{} : answers.front();
@@ -94,6 +96,7 @@ protected:
     std::string target;
     CountingProgress progress;
     std::vector<std::string> asked, visited;
+    std::vector<TOverwriteQuestion> questions;
     std::vector<int> preselections;
 };
 
@@ -129,6 +132,32 @@ TEST_F(RestoreRun, WithoutPathsTwoFilesMeetAtOneTarget) {
 
 // The table of answers: what happens to this file and to later existing targets. Outcomes are
 // given in the order the run reaches the files ('w' written, 'e' existing file left).
+// The question names both files: the stored one and the one at the target, each with its size
+// and date; without paths the target is the flat file.
+TEST_F(RestoreRun, QuestionDescribesBothFiles) {
+    for (const bool keepPaths : {true, false}) {
+        std::filesystem::remove_all(target);
+        questions.clear();
+        const std::string existing = FDir.Write(keepPaths ? "out/src/b.pas" : "out/b.pas", "existing, longer");
+        struct utimbuf times {
+            1600000000, 1600000000
+        };
+        ::utime(existing.c_str(), &times);
+        pbf->BuildEffectiveList(0, true);
+        tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
+        tree->SetCheck(NodeOf("src/b.pas"), true);
+        ASSERT_TRUE(RunTicked({{ocSkip, true}}, keepPaths));
+        ASSERT_EQ(questions.size(), 1u);
+        const TOverwriteQuestion& q = questions[0];
+        EXPECT_EQ(q.StoredName, "src\\b.pas");
+        EXPECT_EQ(q.StoredSize, 8);
+        EXPECT_EQ(DayCountToFileTime(q.StoredDate), 1650000000);
+        EXPECT_EQ(q.TargetPath, target + (keepPaths ? "src/b.pas" : "b.pas"));
+        EXPECT_EQ(q.ExistingSize, 16);
+        EXPECT_EQ(DayCountToFileTime(q.ExistingDate), 1600000000);
+    }
+}
+
 TEST_F(RestoreRun, AnswersDecideThisAndLaterFiles) {
     const std::time_t older = 1600000000, same = 1650000000, newer = 1700000000;
     struct Case {
@@ -249,7 +278,7 @@ protected:
     bool Run(TOverwriteAnswer answer = {}) {
         TProgress progress;
         return RestoreFiles(
-            *pbf, files, target, true, progress, [answer](const std::string&, int) { return answer; }, nullptr,
+            *pbf, files, target, true, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
             nullptr);
     }
     bool Restored(const std::string& name) const { return std::filesystem::exists(target + name); }
