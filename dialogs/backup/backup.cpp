@@ -34,6 +34,8 @@ QSpinBox* NewSpin(const char* name, int maximum, QWidget* parent) {
 QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
+    // Enter stays with Backup, whichever button was pressed last.
+    button->setAutoDefault(false);
     return button;
 }
 

@@ -7,11 +7,13 @@
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -27,6 +29,7 @@ private slots:
     void reportRowsColoursAndSummary();
     void emptyReport();
     void pickedToDoLinesGoOnTop();
+    void enterAfterToDoPickRunsBackup();
     void pickedItemsCloseOnlyWhenWritten();
     void cancelledPickKeepsEarlierPick();
 };
@@ -215,6 +218,34 @@ void TestBackupDialog::pickedToDoLinesGoOnTop() {
     dialog.btnToDo->click();
     QCOMPARE(dialog.mDesc->toPlainText(), QString("+B\n+B\n+(C)A\ntyped text"));
     QCOMPARE(dialog.FChosenToDo, std::vector<int>{1});
+}
+
+void TestBackupDialog::enterAfterToDoPickRunsBackup() {
+    test::TProjectFixture project;
+    auto pbf = ProjectWithToDo(project);
+    pbf->Backup({}, "", true);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    // Any picker opened from here on is counted and closed.
+    int pickers = 0;
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, [&pickers] {
+        if (auto* list = qobject_cast<TfrmVKToDoList*>(QApplication::activeModalWidget())) {
+            ++pickers;
+            list->reject();
+        }
+    });
+    closer.start();
+    dialog.btnToDo->setFocus();
+    dialog.btnToDo->click();
+    QCOMPARE(pickers, 1);
+    QVERIFY(dialog.btnBackup->isDefault());
+    test::TBoxAnswers boxes;
+    QTest::keyClick(dialog.btnToDo, Qt::Key_Return);
+    QCOMPARE(pickers, 1);
+    QCOMPARE(boxes.Single().Text, QString("No new files."));
 }
 
 void TestBackupDialog::pickedItemsCloseOnlyWhenWritten() {
