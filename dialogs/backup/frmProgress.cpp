@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <algorithm>
+#include <limits>
 
 namespace vk {
 
@@ -79,11 +81,22 @@ void TfrmProgress::SetText(const std::string& text) {
 }
 
 void TfrmProgress::ProgressSetMax(int value) {
-    pbProgress->setMaximum(value);
+    const std::int64_t units = std::int64_t(value) * kPartSteps;
+    pbProgress->setMaximum(static_cast<int>(std::min<std::int64_t>(units, std::numeric_limits<int>::max())));
 }
 
 void TfrmProgress::ProgressStep(int delta) {
-    pbProgress->setValue(std::min(pbProgress->maximum(), pbProgress->value() + delta));
+    FSteps += delta;
+    pbProgress->setValue(
+        static_cast<int>(std::min<std::int64_t>(pbProgress->maximum(), std::int64_t(FSteps) * kPartSteps)));
+}
+
+void TfrmProgress::ProgressPart(std::int64_t done, std::int64_t total) {
+    if (total <= 0)
+        return;
+    const std::int64_t part = std::clamp<std::int64_t>(done * kPartSteps / total, 0, kPartSteps);
+    const std::int64_t value = std::int64_t(FSteps) * kPartSteps + part;
+    pbProgress->setValue(static_cast<int>(std::min<std::int64_t>(pbProgress->maximum(), value)));
 }
 
 void TfrmProgress::ProgressHide() {

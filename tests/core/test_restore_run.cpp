@@ -337,3 +337,57 @@ TEST(RestoreTarget, FolderAndPath) {
 
 } // namespace
 } // namespace vk
+
+namespace vk {
+namespace {
+
+// Records how far each large file has come, as the progress bar sees it.
+struct PartsProgress : TProgress {
+    explicit PartsProgress(std::vector<std::pair<std::int64_t, std::int64_t>>& parts) : Parts(parts) {}
+    void ProgressPart(std::int64_t done, std::int64_t total) override { Parts.emplace_back(done, total); }
+    std::vector<std::pair<std::int64_t, std::int64_t>>& Parts;
+};
+
+// Rising parts that end at the file's size, several of them.
+void ExpectMovingParts(const std::vector<std::pair<std::int64_t, std::int64_t>>& parts, std::int64_t total) {
+    ASSERT_GE(parts.size(), 3u);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].second, total);
+        if (i > 0) {
+            EXPECT_GT(parts[i].first, parts[i - 1].first);
+        }
+    }
+    EXPECT_EQ(parts.back().first, total);
+}
+
+class LargeFileProgress : public ArchiveTest {};
+
+TEST_F(LargeFileProgress, MovesWhileALargeFileIsPackedAndUnpacked) {
+    for (const std::uint8_t compression : {kCompressionZlib, kCompressionNone}) {
+        SCOPED_TRACE(compression ? "zlib" : "unpacked");
+        Create(true, compression);
+        const std::string content = RandomBytes(5 << 20, 7);
+        Put("large.bin", content);
+        std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+        pbf->FProgressFactory = [&parts] { return std::make_unique<PartsProgress>(parts); };
+        ASSERT_EQ(Backup(), kBackupWritten);
+        ExpectMovingParts(parts, static_cast<std::int64_t>(content.size()));
+
+        parts.clear();
+        pbf->BuildEffectiveList(0, true);
+        PartsProgress progress(parts);
+        ASSERT_TRUE(
+            RestoreFiles(*pbf, pbf->EffectiveFiles(), FDir / "out/", true, progress, nullptr, nullptr, nullptr));
+        EXPECT_EQ(ReadFile(FDir / "out/large.bin"), content);
+        // Packed data is read in pieces of its stored length.
+        ASSERT_FALSE(parts.empty());
+        ExpectMovingParts(parts, parts.back().second);
+        pbf.reset();
+        std::filesystem::remove_all(FDir / "out");
+        std::filesystem::remove_all(Project());
+        std::filesystem::remove(ArchivePath());
+    }
+}
+
+} // namespace
+} // namespace vk
