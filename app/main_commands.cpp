@@ -137,8 +137,8 @@ void TfrmVKMain::aMaximizeExecute() {
     activateWindow();
 }
 
+// Closing writes the configuration (once: a failure shows one box).
 void TfrmVKMain::aExitExecute() {
-    ConfigSave();
     close();
 }
 

@@ -200,6 +200,11 @@ void TestHandoff::emptyHandoffRestoresHiddenWindow() {
     window.WMHandoffStart(0);
     QVERIFY(window.isVisible());
     QVERIFY(!window.tiMain->isVisible());
+    // Minimised to the task bar, it comes back as well.
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    window.WMHandoffStart(0);
+    QVERIFY(!window.isMinimized());
 }
 
 void TestHandoff::newHandoffReplacesPendingOne() {
