@@ -6,6 +6,7 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/settings.h"
 #include "qtcommon/images.h"
+#include "qtcommon/plain_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,9 +55,11 @@ QWidget* TitledPanel(const char* name, const QString& title, QWidget* content) {
     return panel;
 }
 
-QLabel* ValueLabel(const char* name) {
-    auto* label = new QLabel;
+template <typename Label = QLabel>
+Label* ValueLabel(const char* name) {
+    auto* label = new Label;
     label->setObjectName(name);
+    MakePlain(label);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(0);
@@ -173,8 +176,8 @@ QWidget* TfrmVKMain::CreateInfoPanel() {
     grid->setContentsMargins(6, 2, 6, 2);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(0);
-    lblFile = ValueLabel("lblFile");
-    lblFolder = ValueLabel("lblFolder");
+    lblFile = ValueLabel<TPathLabel>("lblFile");
+    lblFolder = ValueLabel<TPathLabel>("lblFolder");
     lblFileSize = ValueLabel("lblFileSize");
     lblDataSize = ValueLabel("lblDataSize");
     const std::pair<const char*, QLabel*> rows[] = {

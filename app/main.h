@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 namespace vk {
 
 class THandoffServer;
+class TPathLabel;
 class TPBF;
 class TProjectNode;
 class TProjectTree;
@@ -43,6 +44,8 @@ public:
     // Tree (project_tree side).
     TProjectNode* AttachProjectBackupFile(QTreeWidgetItem* parent, const QString& fileName);
     bool SelectProjectByFile(const QString& fileName);
+    // The project whose archive is that file (compared by SameFile), if any.
+    TProjectNode* FindProjectByFile(const std::string& fileName) const;
     TProjectNode* AddGroupNode(QTreeWidgetItem* parent, const QString& name);
     void CopyNodeTree(QTreeWidgetItem* target, QTreeWidgetItem* source);
     TProjectNode* SelectedNode() const;
@@ -98,7 +101,8 @@ public:
     QSplitter *Splitter2 = nullptr, *Splitter3 = nullptr, *sInfo = nullptr;
     QWidget *pnlProjectTree = nullptr, *pnlRestorePointList = nullptr, *pnlInfo = nullptr;
     QWidget *pnlProjectInfo = nullptr, *pnlRestorePointInfo = nullptr, *sbProjectInfo = nullptr;
-    QLabel *lblFile = nullptr, *lblFolder = nullptr, *lblFileSize = nullptr, *lblDataSize = nullptr;
+    TPathLabel *lblFile = nullptr, *lblFolder = nullptr;
+    QLabel *lblFileSize = nullptr, *lblDataSize = nullptr;
     QPlainTextEdit* mRestorePointInfo = nullptr;
     QMenu *pabProjectTree = nullptr, *pabRPList = nullptr, *pabTollBar = nullptr, *pabTray = nullptr;
     QSystemTrayIcon* tiMain = nullptr;

@@ -144,8 +144,8 @@ void TfrmVKMain::aMaximizeExecute() {
     activateWindow();
 }
 
+// Closing writes the configuration (once: a failure shows one box).
 void TfrmVKMain::aExitExecute() {
-    ConfigSave();
     close();
 }
 

@@ -35,7 +35,8 @@ void TfrmVKMain::WMHandoffStart(int count) {
     for (int i = 0; i < count; ++i)
         FParams.append(QString());
     FParamsReceived = 0;
-    if (!isVisible())
+    // Hidden in the tray or minimised to the task bar, the window comes back as it was.
+    if (!isVisible() || isMinimized())
         aMaximizeExecute();
     raise();
     activateWindow();

@@ -6,6 +6,7 @@
 #include "dialogs/setup/query.h"
 #include "dialogs/setup/settings.h"
 #include "qtcommon/kmsg.h"
+#include "qtcommon/plain_text.h"
 
 #include <QAction>
 #include <QLabel>
@@ -33,10 +34,8 @@ void TfrmVKMain::ShowProjectInfo() {
     const TPBF& pbf = *FCurrentPBF;
     aShrink->setEnabled(pbf.ArchiveSize() - pbf.DataSize() > kShrinkSlack);
     sbProjectInfo->show();
-    lblFile->setText(QString::fromStdString(pbf.FFileName));
-    lblFile->setToolTip(lblFile->text());
-    lblFolder->setText(QString::fromStdString(pbf.FProjectFolder));
-    lblFolder->setToolTip(lblFolder->text());
+    lblFile->SetPath(QString::fromStdString(pbf.FFileName));
+    lblFolder->SetPath(QString::fromStdString(pbf.FProjectFolder));
     lblFileSize->setText(KbText(pbf.ArchiveSize()));
     lblDataSize->setText(KbText(pbf.DataSize()));
     FRestorePoints->SetRows(BuildRestorePointRows(pbf));

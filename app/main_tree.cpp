@@ -7,6 +7,7 @@
 #include "dialogs/setup/group_name.h"
 #include "qtcommon/filedlg.h"
 #include "qtcommon/kmsg.h"
+#include "support/file_identity.h"
 
 #include <QAction>
 #include <QFile>
@@ -18,14 +19,6 @@
 namespace vk {
 
 namespace {
-
-QString LowerAZ(const QString& text) {
-    QString lowered = text;
-    for (QChar& c : lowered)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return lowered;
-}
 
 bool IsReadOnlyFile(const QString& fileName) {
     return !(QFileInfo(fileName).permissions() & QFile::WriteOwner);
@@ -63,7 +56,7 @@ TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const
     if (SelectProjectByFile(fileName))
         return nullptr;
     try {
-        auto pbf = std::make_unique<TPBF>(fileName.toStdString());
+        auto pbf = std::make_unique<TPBF>(CleanAbsolutePath(fileName.toStdString()));
         const std::uint8_t result = pbf->Open();
         if (result != kOpenOk && result != kOpenNoFolder) {
             pbf->Close();
@@ -87,14 +80,17 @@ TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const
 }
 
 bool TfrmVKMain::SelectProjectByFile(const QString& fileName) {
-    const QString wanted = LowerAZ(fileName);
-    for (TProjectNode* node : tvProjectTree->AllNodes()) {
-        if (node->IsProject() && LowerAZ(QString::fromStdString(node->PBF()->FFileName)) == wanted) {
-            tvProjectTree->SelectNode(node);
-            return true;
-        }
-    }
-    return false;
+    TProjectNode* node = FindProjectByFile(fileName.toStdString());
+    if (node)
+        tvProjectTree->SelectNode(node);
+    return node != nullptr;
+}
+
+TProjectNode* TfrmVKMain::FindProjectByFile(const std::string& fileName) const {
+    for (TProjectNode* node : tvProjectTree->AllNodes())
+        if (node->IsProject() && SameFile(node->PBF()->FFileName, fileName))
+            return node;
+    return nullptr;
 }
 
 TProjectNode* TfrmVKMain::AddGroupNode(QTreeWidgetItem* parent, const QString& name) {
@@ -234,10 +230,12 @@ void TfrmVKMain::aMoveToRootExecute() {
 void TfrmVKMain::aProjectNewExecute() {
     if (!DialogAvailable(bool(FDialogs.NewProject)))
         return;
-    const QString fileName = FDialogs.NewProject(this);
+    const QString fileName =
+        FDialogs.NewProject(this, [this](const std::string& file) { return FindProjectByFile(file) != nullptr; });
     if (fileName.isEmpty())
         return;
-    AttachProjectBackupFile(NewProjectParent(), fileName);
+    if (TProjectNode* node = AttachProjectBackupFile(NewProjectParent(), fileName))
+        tvProjectTree->SelectNode(node);
 }
 
 void TfrmVKMain::aProjectAttachExecute() {

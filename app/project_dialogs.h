@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -17,8 +18,9 @@ struct TProjectDialogs {
     std::function<void(QWidget* owner, TPBF& pbf)> ToDoList;
     // True when the dialog ended with OK (the properties were saved in the archive).
     std::function<bool(QWidget* owner, TPBF& pbf)> Properties;
-    // The archive file the dialog created, empty when cancelled.
-    std::function<QString(QWidget* owner)> NewProject;
+    // The archive file the dialog created, empty when cancelled. It never replaces a file for
+    // which `isAttached` answers true.
+    std::function<QString(QWidget* owner, const std::function<bool(const std::string&)>& isAttached)> NewProject;
     std::function<void(QWidget* owner, TPBF& pbf, int pointIndex)> Restore;
     // True when the settings dialog ended with OK (it has updated Settings).
     std::function<bool(QWidget* owner)> Options;

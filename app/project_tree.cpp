@@ -2,6 +2,7 @@
 
 #include "archive/pbf.h"
 #include "qtcommon/images.h"
+#include "qtcommon/plain_text.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -66,7 +67,7 @@ QVariant TProjectNode::data(int column, int role) const {
     if (role == Qt::ForegroundRole && FPBF && !QFileInfo(QString::fromStdString(FPBF->FProjectFolder)).isDir())
         return QColor(0x80, 0x80, 0x80);
     if (role == Qt::ToolTipRole && FPBF)
-        return QString::fromStdString(FPBF->FFileName);
+        return PlainToolTip(QString::fromStdString(FPBF->FFileName));
     return QTreeWidgetItem::data(column, role);
 }
 

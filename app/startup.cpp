@@ -57,9 +57,13 @@ QString ConfigFilePath() {
     const QString exeFolder = QString::fromStdString(ExeFolder());
     if (::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0)
         return exeFolder + kConfigFileName;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString folder = UserConfigFolder();
     QDir().mkpath(folder);
     return folder + "/" + kConfigFileName;
+}
+
+QString UserConfigFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Vorkeep";
 }
 
 QStringList AbsoluteParameters(const QStringList& parameters) {

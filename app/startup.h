@@ -12,6 +12,8 @@ int RunVorkeep(int argc, char** argv);
 // Where the configuration lives: beside the executable when that folder is writable (portable
 // use), otherwise in the user's configuration folder.
 QString ConfigFilePath();
+// The user's configuration folder of the program: $XDG_CONFIG_HOME/Vorkeep (~/.config/Vorkeep).
+QString UserConfigFolder();
 
 // Project file parameters made absolute against the current folder, since the instance that
 // takes them may run elsewhere; the switch and other parameters stay as they are.

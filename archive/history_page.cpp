@@ -5,6 +5,7 @@
 #include "support/daycount.h"
 #include "support/strep.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vk {
@@ -58,8 +59,15 @@ std::string HistoryPage(const TPBF& pbf) {
     return HistoryPage(pbf.FProjectName, pbf.FDescription, points);
 }
 
+std::string HistoryFileName(const std::string& projectName) {
+    // A slash in the project name would make the proposal a path into another folder.
+    std::string name = projectName;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name + ".htm";
+}
+
 std::string HistoryFileName(const TPBF& pbf) {
-    return pbf.FProjectName + ".htm";
+    return HistoryFileName(pbf.FProjectName);
 }
 
 void ExportHistory(const TPBF& pbf, const std::string& fileName) {

@@ -30,7 +30,8 @@ std::string HistoryPage(const std::string& projectName, const std::string& descr
 std::string HistoryPage(const TPBF& pbf);
 // "Version 1.2.3.45 (2005.03.07)".
 std::string HistoryVersionTitle(const TVersion& version, double date);
-// The file name the save dialog proposes: the project name and ".htm".
+// The file name the save dialog proposes: the project name (a slash made '_') and ".htm".
+std::string HistoryFileName(const std::string& projectName);
 std::string HistoryFileName(const TPBF& pbf);
 // Replaces the file atomically; throws vk::Error on failure.
 void ExportHistory(const TPBF& pbf, const std::string& fileName);

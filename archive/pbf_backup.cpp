@@ -398,6 +398,7 @@ private:
             else
                 Write(piece.data(), want);
             done += static_cast<std::int64_t>(want);
+            FProgress->ProgressPart(done, file.Size);
             poll();
         }
         if (pack)

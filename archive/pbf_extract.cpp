@@ -169,8 +169,10 @@ void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* pr
         else
             sink(piece.data(), take);
         done += static_cast<std::int64_t>(take);
-        if (progress)
+        if (progress) {
+            progress->ProgressPart(done, span.Length);
             progress->Poll();
+        }
     }
     if (inflater)
         inflater->Finish();

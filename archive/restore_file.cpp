@@ -94,7 +94,8 @@ UniqueFd OpenRoot(const std::string& root) {
 bool FinishTimeAndMode(int fd, double fileDate, mode_t mode, bool chmod, const struct stat* owner = nullptr) {
     const std::time_t mtime = DayCountToFileTime(fileDate);
     const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    return !(mtime != -1 && ::futimens(fd, times) != 0) && !(owner && ::fchown(fd, owner->st_uid, owner->st_gid) != 0) &&
+    return !(mtime != -1 && ::futimens(fd, times) != 0) &&
+           !(owner && ::fchown(fd, owner->st_uid, owner->st_gid) != 0) &&
            !((chmod || owner) && ::fchmod(fd, mode) != 0);
 }
 

@@ -15,8 +15,7 @@ std::string RestoreTargetFolder(const std::string& typed) {
 }
 
 bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder, bool keepPaths,
-                  TProgress& progress,
-                  const std::function<TOverwriteAnswer(const std::string& storedName, int preselected)>& ask,
+                  TProgress& progress, const TOverwriteQuestionAsk& ask,
                   const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     int lastChoice = ocNone;
     TTargetFolders folders;
@@ -31,8 +30,14 @@ bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std
         if (!next.Written) {
             const TTargetFile target(targetFolder, file.Name, keepPaths, folders);
             if (target.Existing()) {
-                action = DecideOverwrite(lastChoice, FileTimeToDayCount(target.Existing()->st_mtime), file.FileDate,
-                                         [&](int preselected) { return ask(file.Name, preselected); });
+                const TOverwriteQuestion question{file.Name,
+                                                  file.Size,
+                                                  file.FileDate,
+                                                  target.Path(),
+                                                  target.Existing()->st_size,
+                                                  FileTimeToDayCount(target.Existing()->st_mtime)};
+                action = DecideOverwrite(lastChoice, question.ExistingDate, file.FileDate,
+                                         [&](int preselected) { return ask(question, preselected); });
                 if (action == TOverwriteAction::Stop)
                     return false;
             }

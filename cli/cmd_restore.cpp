@@ -116,7 +116,7 @@ int RunRestore(const std::vector<std::string>& words) {
     try {
         RestoreFiles(
             *pbf, safe, root, keepPaths, *progress,
-            [choice](const std::string&, int) {
+            [choice](const TOverwriteQuestion&, int) {
                 return TOverwriteAnswer{choice, true};
             },
             [&](std::size_t i) { current = i; },

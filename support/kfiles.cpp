@@ -1,5 +1,6 @@
 #include "support/kfiles.h"
 
+#include <algorithm>
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,25 @@ std::string RelativePath(const std::string& base, const std::string& full) {
     if (base.empty() || full.find(base) == std::string::npos)
         return {};
     return full.substr(base.size());
+}
+
+std::string SlashedName(std::string storedName) {
+    std::replace(storedName.begin(), storedName.end(), '\\', '/');
+    return storedName;
+}
+
+std::string ShownScanName(const std::string& projectFolder, const std::string& scannedName) {
+    struct stat st {};
+    const std::string slashed = SlashedName(scannedName);
+    if (slashed != scannedName && ::lstat((projectFolder + slashed).c_str(), &st) != 0 &&
+        ::lstat((projectFolder + scannedName).c_str(), &st) == 0)
+        return scannedName;
+    return slashed;
+}
+
+std::string BackslashedName(std::string shownName) {
+    std::replace(shownName.begin(), shownName.end(), '/', '\\');
+    return shownName;
 }
 
 } // namespace vk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ public:
     virtual void SetText(const std::string& /*text*/) {}
     virtual void ProgressSetMax(int /*value*/) {}
     virtual void ProgressStep(int /*delta*/) {}
+    // How far the step under way (one large file) has come: `done` of `total` bytes. The next
+    // ProgressStep completes it.
+    virtual void ProgressPart(std::int64_t /*done*/, std::int64_t /*total*/) {}
     virtual void ProgressHide() {}
     // Called often inside long loops (every piece of a large file): a chance to keep the
     // window painting. Implementations keep it cheap by acting at most every few ten ms.

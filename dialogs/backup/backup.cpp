@@ -4,6 +4,8 @@
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/setup/todo.h"
 #include "qtcommon/kmsg.h"
+#include "qtcommon/plain_text.h"
+#include "support/kfiles.h"
 #include "support/memo_text.h"
 
 #include <QGridLayout>
@@ -32,6 +34,8 @@ QSpinBox* NewSpin(const char* name, int maximum, QWidget* parent) {
 QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
+    // Enter stays with Backup, whichever button was pressed last.
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -62,6 +66,7 @@ TfrmVKBackup::TfrmVKBackup(QWidget* parent, TPBF& pbf)
 
     lblProjectName = new QLabel("Project name: ", this);
     lblProjectName->setObjectName("lblProjectName");
+    MakePlain(lblProjectName);
     QFont nameFont("Tahoma", 12);
     nameFont.setBold(true);
     lblProjectName->setFont(nameFont);
@@ -154,11 +159,19 @@ void TfrmVKBackup::btnBackupClick() {
     Finish(result);
 }
 
+// Names as the user knows them, with '/'.
+TStringList TfrmVKBackup::ShownNames(const TStringList& scanned) const {
+    TStringList shown;
+    for (const std::string& name : scanned)
+        shown.push_back(ShownScanName(FPBF.FProjectFolder, name));
+    return shown;
+}
+
 void TfrmVKBackup::Finish(std::uint8_t result) {
     if (result == kBackupWritten) {
         FReport = std::make_unique<TfrmVKBackupReport>(parentWidget());
-        FReport->AddRows(FPBF.FUnreadableFiles, "error");
-        FReport->AddRows(FPBF.FStoredFiles, "ok");
+        FReport->AddRows(ShownNames(FPBF.FUnreadableFiles), "error");
+        FReport->AddRows(ShownNames(FPBF.FStoredFiles), "ok");
         FReport->exec();
         done(QDialog::Accepted);
         return;

@@ -50,6 +50,7 @@ protected:
 
 private:
     void Finish(std::uint8_t result);
+    TStringList ShownNames(const TStringList& scanned) const;
 
     std::unique_ptr<TfrmVKBackupReport> FReport;
 };

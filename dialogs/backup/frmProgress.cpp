@@ -1,5 +1,7 @@
 #include "dialogs/backup/frmProgress.h"
 
+#include "qtcommon/plain_text.h"
+#include "support/kfiles.h"
 #include "support/progress_text.h"
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <algorithm>
+#include <limits>
 
 namespace vk {
 
@@ -36,10 +40,12 @@ TfrmProgress::TfrmProgress(QWidget* centreOver)
 
     lblCaption = new QLabel(pnlClient);
     lblCaption->setObjectName("lblCaption");
+    MakePlain(lblCaption);
     lblCaption->move(8, 8);
 
     lblText = new QLabel(pnlClient);
     lblText->setObjectName("lblText");
+    MakePlain(lblText);
     lblText->setGeometry(8, 24, kTextWidth, lblCaption->sizeHint().height());
 
     pbProgress = new QProgressBar(pnlClient);
@@ -69,17 +75,28 @@ void TfrmProgress::SetText(const std::string& text) {
     const std::string shown = ShortenProgressText(text, lblText->width(), [&metrics](const std::string& s) {
         return metrics.horizontalAdvance(QString::fromStdString(s));
     });
-    lblText->setText(QString::fromStdString(shown));
+    lblText->setText(QString::fromStdString(SlashedName(shown)));
     if (FSinceEvents.elapsed() >= kTextEventInterval)
         ProcessEvents();
 }
 
 void TfrmProgress::ProgressSetMax(int value) {
-    pbProgress->setMaximum(value);
+    const std::int64_t units = std::int64_t(value) * kPartSteps;
+    pbProgress->setMaximum(static_cast<int>(std::min<std::int64_t>(units, std::numeric_limits<int>::max())));
 }
 
 void TfrmProgress::ProgressStep(int delta) {
-    pbProgress->setValue(std::min(pbProgress->maximum(), pbProgress->value() + delta));
+    FSteps += delta;
+    pbProgress->setValue(
+        static_cast<int>(std::min<std::int64_t>(pbProgress->maximum(), std::int64_t(FSteps) * kPartSteps)));
+}
+
+void TfrmProgress::ProgressPart(std::int64_t done, std::int64_t total) {
+    if (total <= 0)
+        return;
+    const std::int64_t part = std::clamp<std::int64_t>(done * kPartSteps / total, 0, kPartSteps);
+    const std::int64_t value = std::int64_t(FSteps) * kPartSteps + part;
+    pbProgress->setValue(static_cast<int>(std::min<std::int64_t>(pbProgress->maximum(), value)));
 }
 
 void TfrmProgress::ProgressHide() {

@@ -19,6 +19,8 @@ class TfrmProgress : public QWidget, public TProgress {
     Q_OBJECT
 public:
     static constexpr int kPollInterval = 50;
+    // Bar units per step, so a large file's part moves the bar.
+    static constexpr int kPartSteps = 100;
 
     // Centred over `centreOver` (the screen when none) whenever it is shown.
     explicit TfrmProgress(QWidget* centreOver = nullptr);
@@ -28,6 +30,7 @@ public:
     void SetText(const std::string& text) override;
     void ProgressSetMax(int value) override;
     void ProgressStep(int delta) override;
+    void ProgressPart(std::int64_t done, std::int64_t total) override;
     void ProgressHide() override;
     void Poll() override;
 
@@ -46,6 +49,7 @@ private:
     QWidget* FCentreOver = nullptr;
     QElapsedTimer FSinceEvents;
     int FEventRounds = 0;
+    int FSteps = 0;
 };
 
 // The factory handed to TPBF::FProgressFactory: every long operation gets its own window.

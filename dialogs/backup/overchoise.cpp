@@ -1,5 +1,9 @@
 #include "dialogs/backup/overchoise.h"
 
+#include "qtcommon/plain_text.h"
+#include "support/daycount.h"
+#include "support/kfiles.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -16,17 +20,31 @@ namespace {
 
 constexpr const char* kChoiceCaptions[] = {"Skip", "Skip all", "Overwrite", "Overwrite all", "Only newer"};
 
+QLabel* NewLine(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    MakePlain(label);
+    return label;
+}
+
+QString SizeAndDate(std::int64_t size, double date) {
+    return QString("%1 bytes, %2").arg(QString::number(size), QString::fromStdString(FormatDayCount(date)));
+}
+
 } // namespace
 
 TfrmVKOverwitre::TfrmVKOverwitre(QWidget* parent) : QDialog(parent) {
     setObjectName("frmVKOverwitre");
     setWindowTitle("File already exists. What to do?");
 
-    lblFile = new QLabel(this);
-    lblFile->setObjectName("lblFile");
-    lblFile->setFixedSize(377, 26);
+    lblFile = NewLine("lblFile", this);
+    lblFile->setFixedWidth(377);
     lblFile->setWordWrap(true);
     lblFile->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblExisting = NewLine("lblExisting", this);
+    lblStored = NewLine("lblStored", this);
+    lblStored->setFixedWidth(377);
+    lblStored->setWordWrap(true);
 
     // Three columns filled top to bottom: Skip / Skip all, Overwrite / Overwrite all, Only newer.
     rgChoise = new QGroupBox(this);
@@ -59,9 +77,11 @@ TfrmVKOverwitre::TfrmVKOverwitre(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(11, 6, 11, 6);
     layout->setSpacing(4);
     layout->addWidget(lblFile);
+    layout->addWidget(lblExisting);
+    layout->addWidget(lblStored);
     layout->addWidget(rgChoise);
     layout->addLayout(buttons);
-    setFixedSize(400, qMax(113, sizeHint().height()));
+    setFixedWidth(400);
 }
 
 int TfrmVKOverwitre::ChoiceIndex() const {
@@ -73,9 +93,16 @@ void TfrmVKOverwitre::SetChoiceIndex(int index) {
         button->setChecked(true);
 }
 
-TOverwriteAnswer TfrmVKOverwitre::Ask(const QString& relativeName, int preselected) {
-    lblFile->setText(relativeName);
-    lblFile->setToolTip(relativeName);
+TOverwriteAnswer TfrmVKOverwitre::Ask(const TOverwriteQuestion& question, int preselected) {
+    const QString target = QString::fromStdString(question.TargetPath);
+    lblFile->setText(target);
+    lblFile->setToolTip(PlainToolTip(target));
+    lblExisting->setText("Existing file: " + SizeAndDate(question.ExistingSize, question.ExistingDate));
+    lblStored->setText(QString("Stored file %1: %2")
+                           .arg(QString::fromStdString(SlashedName(question.StoredName)),
+                                SizeAndDate(question.StoredSize, question.StoredDate)));
+    // Long paths wrap; the window grows to hold them.
+    setFixedHeight(qMax(113, sizeHint().height()));
     SetChoiceIndex(preselected);
     const bool accepted = exec() == QDialog::Accepted;
     return {ChoiceIndex(), accepted};

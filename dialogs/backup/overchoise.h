@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/overwrite.h"
+#include "archive/restore_run.h"
 
 #include <QDialog>
 
@@ -18,12 +18,14 @@ class TfrmVKOverwitre : public QDialog {
 public:
     explicit TfrmVKOverwitre(QWidget* parent = nullptr);
 
-    // Shows the question for the stored name with `preselected` selected.
-    TOverwriteAnswer Ask(const QString& relativeName, int preselected);
+    // Shows the question about the two files with `preselected` selected.
+    TOverwriteAnswer Ask(const TOverwriteQuestion& question, int preselected);
     int ChoiceIndex() const;
     void SetChoiceIndex(int index);
 
-    QLabel* lblFile = nullptr;
+    QLabel* lblFile = nullptr;     // the existing file's path
+    QLabel* lblExisting = nullptr; // its size and date
+    QLabel* lblStored = nullptr;   // the stored file's name, size and date
     QGroupBox* rgChoise = nullptr;
     QButtonGroup* FChoices = nullptr;
     QPushButton* btnOk = nullptr;

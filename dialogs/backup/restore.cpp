@@ -239,8 +239,8 @@ void TfrmVKRestore::RunRestore() {
         vstFileList->setCurrentIndex(index);
         vstFileList->scrollTo(index, QAbstractItemView::PositionAtCenter);
     };
-    hooks.Ask = [this](const std::string& name, int preselected) {
-        return FOverwrite->Ask(QString::fromStdString(name), preselected);
+    hooks.Ask = [this](const TOverwriteQuestion& question, int preselected) {
+        return FOverwrite->Ask(question, preselected);
     };
     hooks.OnUnchecked = [this](int node) { FModel->NodeCheckChanged(node); };
     FCancelled = false;

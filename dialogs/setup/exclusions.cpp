@@ -4,10 +4,12 @@
 #include "qtcommon/kmsg.h"
 #include "support/exclusion_folder.h"
 #include "support/exclusions.h"
+#include "support/kfiles.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,7 +139,22 @@ void TfrmVKExclusions::SetMasksText(const std::string& text) {
 }
 
 void TfrmVKExclusions::SetFoldersText(const std::string& text) {
-    SetEntries(lbFolders, SplitListText(text));
+    SetFolderEntries(SplitListText(text));
+}
+
+// Folders show with '/', as typed on Linux; the lists keep the archive's backslashes.
+void TfrmVKExclusions::SetFolderEntries(const TStringList& entries) {
+    TStringList shown;
+    for (const std::string& entry : entries)
+        shown.push_back(SlashedName(entry));
+    SetEntries(lbFolders, shown);
+}
+
+TStringList TfrmVKExclusions::FolderEntries() const {
+    TStringList entries;
+    for (const std::string& entry : Entries(lbFolders))
+        entries.push_back(BackslashedName(entry));
+    return entries;
 }
 
 std::string TfrmVKExclusions::MasksText() const {
@@ -145,12 +162,22 @@ std::string TfrmVKExclusions::MasksText() const {
 }
 
 std::string TfrmVKExclusions::FoldersText() const {
-    return ListText(Entries(lbFolders));
+    return ListText(FolderEntries());
 }
 
 void TfrmVKExclusions::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     UpdateClearButtons();
+}
+
+// Enter in the mask edit adds what was typed; elsewhere it is OK.
+void TfrmVKExclusions::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == edtMask) {
+        btnMaskAddClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmVKExclusions::UpdateClearButtons() {
@@ -198,7 +225,7 @@ void TfrmVKExclusions::btnFolderAddClick() {
         ErrorBox(this, "Error!", kCannotAddFolder);
         return;
     }
-    lbFolders->addItem(QString::fromStdString(entry));
+    lbFolders->addItem(QString::fromStdString(SlashedName(entry)));
     btnFolderClear->setEnabled(true);
 }
 
@@ -224,7 +251,7 @@ void TfrmVKExclusions::btnTemplateSaveClick() {
     if (path.isEmpty())
         return;
     try {
-        SaveExclusionTemplate(path.toStdString(), {Entries(lbMasks), Entries(lbFolders)});
+        SaveExclusionTemplate(path.toStdString(), {Entries(lbMasks), FolderEntries()});
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
     }
@@ -237,7 +264,7 @@ void TfrmVKExclusions::btnTemplateLoadClick() {
     try {
         const TExclusionTemplate lists = LoadExclusionTemplate(paths.first().toStdString());
         SetEntries(lbMasks, lists.masks);
-        SetEntries(lbFolders, lists.folders);
+        SetFolderEntries(lists.folders);
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
         return;

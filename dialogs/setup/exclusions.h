@@ -50,11 +50,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void UpdateClearButtons();
     static void SetEntries(QListWidget* list, const TStringList& entries);
     static TStringList Entries(const QListWidget* list);
+    void SetFolderEntries(const TStringList& entries);
+    TStringList FolderEntries() const;
 };
 
 } // namespace vk

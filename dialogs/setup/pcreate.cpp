@@ -1,5 +1,6 @@
 #include "dialogs/setup/pcreate.h"
 
+#include "archive/archive_in_use.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/exclusions.h"
 #include "qtcommon/filedlg.h"
@@ -183,8 +184,10 @@ void TfrmVKCreate::sbProjectFileClick() {
         start += '/';
     const QString file =
         TFileDialog::GetSaveFileName(this, "Project backup file", start, "Project backup file (*.pbf)", "pbf");
-    if (!file.isEmpty())
-        leProjectFile->setText(file);
+    if (file.isEmpty())
+        return;
+    leProjectFile->setText(file);
+    FPickedFile = file;
 }
 
 void TfrmVKCreate::btnExclusionsClick() {
@@ -213,8 +216,8 @@ void TfrmVKCreate::btnSaveClick() {
     try {
         if (FPBF)
             FPBF->SetProperties(Text(leProjectName), description, folder, FMasksText, FFoldersText);
-        else
-            CreateArchive(folder, description);
+        else if (!CreateArchive(folder, description))
+            return;
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
         return;
@@ -222,17 +225,48 @@ void TfrmVKCreate::btnSaveClick() {
     accept();
 }
 
-void TfrmVKCreate::CreateArchive(const std::string& folder, const std::string& description) {
+// An existing file is replaced only when no one uses it as an archive and the user agrees.
+bool TfrmVKCreate::MayWriteArchive(const QString& file) {
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink())
+        return true;
+    const std::string path = file.toStdString();
+    if (FIsAttached && FIsAttached(path)) {
+        WarningBox(this, "Warning!",
+                   QString("The file \"%1\" is a project backup file attached in the project list.\r\nIt cannot be "
+                           "replaced; enter another file name.")
+                       .arg(file));
+        return false;
+    }
+    if (ArchiveInUse(path)) {
+        WarningBox(this, "Warning!",
+                   QString("The file \"%1\" is in use by another program.\r\nIt cannot be replaced; enter another "
+                           "file name.")
+                       .arg(file));
+        return false;
+    }
+    if (file == FPickedFile)
+        return true;
+    return WarningQuestionBox(this, "Warning!",
+                              QString("The file \"%1\" already exists.\r\nReplace it with an empty project backup "
+                                      "file? Everything it holds will be lost.")
+                                  .arg(file));
+}
+
+bool TfrmVKCreate::CreateArchive(const std::string& folder, const std::string& description) {
     // The archive is attached by its full path, whatever folder the program runs in.
     const QString file = QFileInfo(leProjectFile->text()).absoluteFilePath();
     leProjectFile->setText(file);
+    if (!MayWriteArchive(file))
+        return false;
     TPBF pbf(file.toStdString());
     pbf.CreateNew(Text(leProjectName), description, folder, FMasksText, FFoldersText, CompareIndex() == 0,
                   static_cast<std::uint8_t>(cbCompression->currentIndex()));
+    return true;
 }
 
-QString ExecNewProjectDialog(QWidget* owner) {
+QString ExecNewProjectDialog(QWidget* owner, const TAttachedTest& isAttached) {
     TfrmVKCreate dialog(owner);
+    dialog.FIsAttached = isAttached;
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.leProjectFile->text();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QButtonGroup;
@@ -14,6 +15,9 @@ class QToolButton;
 namespace vk {
 
 class TPBF;
+
+// Is the archive at this path attached in the project tree?
+using TAttachedTest = std::function<bool(const std::string& fileName)>;
 
 // "Creating new progect": creates a project's archive (no archive given) or changes the
 // properties of an open one.
@@ -31,6 +35,7 @@ public:
     void SetCompareIndex(int index);
 
     TPBF* FPBF = nullptr;
+    TAttachedTest FIsAttached;
     std::string FMasksText;
     std::string FFoldersText;
 
@@ -51,12 +56,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void CreateArchive(const std::string& folder, const std::string& description);
+    bool CreateArchive(const std::string& folder, const std::string& description);
+    bool MayWriteArchive(const QString& file);
     bool FShown = false;
+    QString FPickedFile; // the save picker already asked before replacing it
 };
 
 // New project: the path of the archive the dialog created, empty when cancelled.
-QString ExecNewProjectDialog(QWidget* owner);
+// An archive for which `isAttached` answers true is never replaced.
+QString ExecNewProjectDialog(QWidget* owner, const TAttachedTest& isAttached = {});
 // Properties of an open archive: true when they were saved.
 bool ExecProjectProperties(QWidget* owner, TPBF& pbf);
 

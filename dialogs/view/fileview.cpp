@@ -1,11 +1,11 @@
 #include "dialogs/view/fileview.h"
 
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
 #include "archive/pbf.h"
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/view/lexers.h"
 #include "dialogs/view/view_export.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 #include "support/atomicfile.h"
 #include "support/compare_view.h"
 #include "support/kfiles.h"

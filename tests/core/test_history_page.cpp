@@ -90,6 +90,9 @@ TEST_F(HistoryExport, PageOfAnArchive) {
 
     EXPECT_EQ(HistoryPage(*pbf), HistoryPage("Test", "Test project", points));
     EXPECT_EQ(HistoryFileName(*pbf), "Test.htm");
+    EXPECT_EQ(HistoryFileName("src/app"), "src_app.htm");
+    EXPECT_EQ(HistoryFileName("/x//y"), "_x__y.htm");
+    EXPECT_EQ(HistoryFileName("back\\slash"), "back\\slash.htm");
     const std::string path = FDir / HistoryFileName(*pbf);
     FDir.Write("Test.htm", "an older page");
     ExportHistory(*pbf, path);

@@ -26,6 +26,24 @@ TEST(Kfiles, NameFolderAndExtensionParts) {
     }
 }
 
+TEST(Kfiles, SlashedAndBackslashedNames) {
+    EXPECT_EQ(SlashedName("src\\core\\core.c"), "src/core/core.c");
+    EXPECT_EQ(SlashedName("build\\"), "build/");
+    EXPECT_EQ(SlashedName("readme.txt"), "readme.txt");
+    EXPECT_EQ(BackslashedName("src/old/"), "src\\old\\");
+    EXPECT_EQ(BackslashedName(SlashedName("a\\b\\c")), "a\\b\\c");
+}
+
+TEST(Kfiles, ShownScanNameKeepsABackslashOfTheName) {
+    TempDir dir;
+    dir.Write("src/main.c", "");
+    dir.Write("bad\\name.txt", "");
+    EXPECT_EQ(ShownScanName(dir.Path(), "src\\main.c"), "src/main.c");
+    EXPECT_EQ(ShownScanName(dir.Path(), "bad\\name.txt"), "bad\\name.txt");
+    EXPECT_EQ(ShownScanName(dir.Path(), "gone\\file.c"), "gone/file.c");
+    EXPECT_EQ(ShownScanName(dir.Path(), "plain.txt"), "plain.txt");
+}
+
 TEST(Kfiles, RelativePath) {
     EXPECT_EQ(RelativePath("c:\\work\\app\\", "c:\\work\\app\\src\\main.c"), "src\\main.c");
     EXPECT_EQ(RelativePath("c:\\work\\app\\", "c:\\work\\app\\"), "");

@@ -50,8 +50,10 @@ protected:
     }
     bool RunTicked(std::vector<TOverwriteAnswer> answers, bool keepPaths = true) {
         TRestoreRunHooks hooks;
-        hooks.Ask = [this, answers](const std::string& name, int preselected) mutable {
+        hooks.Ask = [this, answers](const TOverwriteQuestion& question, int preselected) mutable {
+            const std::string& name = question.StoredName;
             asked.push_back(name);
+            questions.push_back(question);
             preselections.push_back(preselected);
             EXPECT_FALSE(answers.empty()) << "unexpected question about " << name;
             TOverwriteAnswer a = answers.empty() ? TOverwriteAnswer{} : answers.front();
@@ -94,6 +96,7 @@ protected:
     std::string target;
     CountingProgress progress;
     std::vector<std::string> asked, visited;
+    std::vector<TOverwriteQuestion> questions;
     std::vector<int> preselections;
 };
 
@@ -153,6 +156,32 @@ TEST_F(RestoreRun, WithoutPathsTwoFilesMeetAtOneTarget) {
 
 // The table of answers: what happens to this file and to later existing targets. Outcomes are
 // given in the order the run reaches the files ('w' written, 'e' existing file left).
+// The question names both files: the stored one and the one at the target, each with its size
+// and date; without paths the target is the flat file.
+TEST_F(RestoreRun, QuestionDescribesBothFiles) {
+    for (const bool keepPaths : {true, false}) {
+        std::filesystem::remove_all(target);
+        questions.clear();
+        const std::string existing = FDir.Write(keepPaths ? "out/src/b.pas" : "out/b.pas", "existing, longer");
+        struct utimbuf times {
+            1600000000, 1600000000
+        };
+        ::utime(existing.c_str(), &times);
+        pbf->BuildEffectiveList(0, true);
+        tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
+        tree->SetCheck(NodeOf("src/b.pas"), true);
+        ASSERT_TRUE(RunTicked({{ocSkip, true}}, keepPaths));
+        ASSERT_EQ(questions.size(), 1u);
+        const TOverwriteQuestion& q = questions[0];
+        EXPECT_EQ(q.StoredName, "src\\b.pas");
+        EXPECT_EQ(q.StoredSize, 8);
+        EXPECT_EQ(DayCountToFileTime(q.StoredDate), 1650000000);
+        EXPECT_EQ(q.TargetPath, target + (keepPaths ? "src/b.pas" : "b.pas"));
+        EXPECT_EQ(q.ExistingSize, 16);
+        EXPECT_EQ(DayCountToFileTime(q.ExistingDate), 1600000000);
+    }
+}
+
 TEST_F(RestoreRun, AnswersDecideThisAndLaterFiles) {
     const std::time_t older = 1600000000, same = 1650000000, newer = 1700000000;
     struct Case {
@@ -273,7 +302,7 @@ protected:
     bool Run(TOverwriteAnswer answer = {}) {
         TProgress progress;
         return RestoreFiles(
-            *pbf, files, target, true, progress, [answer](const std::string&, int) { return answer; }, nullptr,
+            *pbf, files, target, true, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
             nullptr);
     }
     bool Restored(const std::string& name) const { return std::filesystem::exists(target + name); }
@@ -328,6 +357,60 @@ TEST(RestoreTarget, FolderAndPath) {
     EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", true, folders).Path(), root + "src/sub/a.pas");
     EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", false, folders).Path(), root + "a.pas");
     EXPECT_THROW(TTargetFile(root, "..\\a", true, folders), Error);
+}
+
+} // namespace
+} // namespace vk
+
+namespace vk {
+namespace {
+
+// Records how far each large file has come, as the progress bar sees it.
+struct PartsProgress : TProgress {
+    explicit PartsProgress(std::vector<std::pair<std::int64_t, std::int64_t>>& parts) : Parts(parts) {}
+    void ProgressPart(std::int64_t done, std::int64_t total) override { Parts.emplace_back(done, total); }
+    std::vector<std::pair<std::int64_t, std::int64_t>>& Parts;
+};
+
+// Rising parts that end at the file's size, several of them.
+void ExpectMovingParts(const std::vector<std::pair<std::int64_t, std::int64_t>>& parts, std::int64_t total) {
+    ASSERT_GE(parts.size(), 3u);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].second, total);
+        if (i > 0) {
+            EXPECT_GT(parts[i].first, parts[i - 1].first);
+        }
+    }
+    EXPECT_EQ(parts.back().first, total);
+}
+
+class LargeFileProgress : public ArchiveTest {};
+
+TEST_F(LargeFileProgress, MovesWhileALargeFileIsPackedAndUnpacked) {
+    for (const std::uint8_t compression : {kCompressionZlib, kCompressionNone}) {
+        SCOPED_TRACE(compression ? "zlib" : "unpacked");
+        Create(true, compression);
+        const std::string content = RandomBytes(5 << 20, 7);
+        Put("large.bin", content);
+        std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+        pbf->FProgressFactory = [&parts] { return std::make_unique<PartsProgress>(parts); };
+        ASSERT_EQ(Backup(), kBackupWritten);
+        ExpectMovingParts(parts, static_cast<std::int64_t>(content.size()));
+
+        parts.clear();
+        pbf->BuildEffectiveList(0, true);
+        PartsProgress progress(parts);
+        ASSERT_TRUE(
+            RestoreFiles(*pbf, pbf->EffectiveFiles(), FDir / "out/", true, progress, nullptr, nullptr, nullptr));
+        EXPECT_EQ(ReadFile(FDir / "out/large.bin"), content);
+        // Packed data is read in pieces of its stored length.
+        ASSERT_FALSE(parts.empty());
+        ExpectMovingParts(parts, parts.back().second);
+        pbf.reset();
+        std::filesystem::remove_all(FDir / "out");
+        std::filesystem::remove_all(Project());
+        std::filesystem::remove(ArchivePath());
+    }
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -27,6 +29,7 @@ private slots:
     void reportRowsColoursAndSummary();
     void emptyReport();
     void pickedToDoLinesGoOnTop();
+    void enterAfterToDoPickRunsBackup();
     void pickedItemsCloseOnlyWhenWritten();
     void cancelledPickKeepsEarlierPick();
 };
@@ -113,6 +116,8 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     project.Put("src/main.c", "int main;");
     project.Put("readme.txt", "read me");
     project.Put("bad\\name.txt", "a name the archive cannot hold");
+    QDir().mkpath(project.Folder() + "/links");
+    QVERIFY(QFile::link(project.Folder() + "/nowhere", project.Folder() + "/links/dangling.txt"));
     auto pbf = project.Create();
     TfrmVKBackup dialog(nullptr, *pbf);
     dialog.show();
@@ -136,12 +141,15 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     QCOMPARE(pbf->PointCount(), 1);
     QCOMPARE(pbf->PointVersionText(0), std::string("2.0.0.7"));
     QCOMPARE(pbf->PointDescription(0), std::string("First\r\nbackup"));
-    QCOMPARE(rows.size(), 3);
+    // Paths show with '/'; a name that holds a backslash shows as it is.
+    QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[0].file, QString("bad\\name.txt"));
     QCOMPARE(rows[0].status, QString("error"));
-    QCOMPARE(rows[1].file, QString("readme.txt"));
-    QCOMPARE(rows[2].file, QString("src\\main.c"));
-    QCOMPARE(summary, QString("2 files successfully copied, 1 errors!"));
+    QCOMPARE(rows[1].file, QString("links/dangling.txt"));
+    QCOMPARE(rows[1].status, QString("error"));
+    QCOMPARE(rows[2].file, QString("readme.txt"));
+    QCOMPARE(rows[3].file, QString("src/main.c"));
+    QCOMPARE(summary, QString("2 files successfully copied, 2 errors!"));
 }
 
 void TestBackupDialog::nothingNewSaysSo() {
@@ -210,6 +218,34 @@ void TestBackupDialog::pickedToDoLinesGoOnTop() {
     dialog.btnToDo->click();
     QCOMPARE(dialog.mDesc->toPlainText(), QString("+B\n+B\n+(C)A\ntyped text"));
     QCOMPARE(dialog.FChosenToDo, std::vector<int>{1});
+}
+
+void TestBackupDialog::enterAfterToDoPickRunsBackup() {
+    test::TProjectFixture project;
+    auto pbf = ProjectWithToDo(project);
+    pbf->Backup({}, "", true);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    // Any picker opened from here on is counted and closed.
+    int pickers = 0;
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, [&pickers] {
+        if (auto* list = qobject_cast<TfrmVKToDoList*>(QApplication::activeModalWidget())) {
+            ++pickers;
+            list->reject();
+        }
+    });
+    closer.start();
+    dialog.btnToDo->setFocus();
+    dialog.btnToDo->click();
+    QCOMPARE(pickers, 1);
+    QVERIFY(dialog.btnBackup->isDefault());
+    test::TBoxAnswers boxes;
+    QTest::keyClick(dialog.btnToDo, Qt::Key_Return);
+    QCOMPARE(pickers, 1);
+    QCOMPARE(boxes.Single().Text, QString("No new files."));
 }
 
 void TestBackupDialog::pickedItemsCloseOnlyWhenWritten() {

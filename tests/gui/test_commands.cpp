@@ -6,8 +6,8 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
-#include "support/program_info.h"
 #include "qtcommon/filedlg.h"
+#include "support/program_info.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QAction>
@@ -385,6 +385,12 @@ void TestCommands::exportHistory() {
     QVERIFY(html.contains("Hist project history"));
     QVERIFY(html.indexOf("Point 1") < html.indexOf("Point 0")); // newest first
     QVERIFY(html.endsWith("</body></html>"));
+
+    // A slash in the project name does not lead the proposal into another folder.
+    window.FCurrentPBF->SetProperties("front/back", "", window.FCurrentPBF->FProjectFolder, "", "");
+    TFileDialog::SetNextFileName({});
+    window.aExportHistory->trigger();
+    QCOMPARE(TFileDialog::LastProposedName(), QString("front_back.htm"));
 }
 
 void TestCommands::exitSavesConfiguration() {

@@ -1,6 +1,7 @@
 // The configuration file through the window: what a save writes and a later start restores.
 #include "app/main.h"
 #include "app/project_tree.h"
+#include "app/startup.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/settings.h"
 #include "support/base64.h"
@@ -67,6 +68,8 @@ private slots:
     void unreadableLayoutKeepsDefault();
     void truncatedFileLoadsWhatItHas();
     void unwritableFileIsReported();
+    void exitWithUnwritableFileShowsOneBox();
+    void fallbackFolderIsTheManuals();
     void closingSaves();
 };
 
@@ -246,6 +249,29 @@ void TestConfig::unwritableFileIsReported() {
     window.ConfigSave();
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
     QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+}
+
+void TestConfig::exitWithUnwritableFileShowsOneBox() {
+    test::TMainFixture fixture;
+    TMainWindowSetup setup;
+    setup.ConfigFile = fixture.Path("no-such-folder/Vorkeep.config");
+    TfrmVKMain window(setup);
+    window.show();
+    test::TBoxAnswers boxes;
+    window.aExit->trigger();
+    QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
+    QVERIFY(!window.isVisible());
+}
+
+void TestConfig::fallbackFolderIsTheManuals() {
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QApplication::setApplicationName("Vorkeep");
+    QApplication::setOrganizationName("Vorkeep");
+    const QString folder = UserConfigFolder();
+    qputenv("XDG_CONFIG_HOME", old);
+    QCOMPARE(folder, home.path() + "/Vorkeep");
 }
 
 void TestConfig::closingSaves() {

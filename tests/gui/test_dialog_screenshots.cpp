@@ -194,9 +194,10 @@ void TestDialogScreenshots::restoreFiltered() {
 
 void TestDialogScreenshots::overwriteQuestion() {
     TfrmVKOverwitre question;
-    question.lblFile->setText("src\\forms\\main.dfm");
-    question.SetChoiceIndex(ocOnlyNewer);
-    Shoot(question, "dialog-overwrite");
+    test::WhenDialogShown<TfrmVKOverwitre>([&](TfrmVKOverwitre* shown) { Shoot(*shown, "dialog-overwrite"); },
+                                           QDialog::Rejected);
+    question.Ask({"src\\forms\\main.dfm", 48213, 45992.5, "/home/me/project/src/forms/main.dfm", 51007, 46001.75},
+                 ocOnlyNewer);
 }
 
 VK_GUI_TEST_MAIN(TestDialogScreenshots)

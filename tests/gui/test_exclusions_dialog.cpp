@@ -5,6 +5,7 @@
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +18,7 @@ private slots:
     void maskCharacters_data();
     void maskCharacters();
     void masksAddRemoveClear();
+    void enterInMaskEditAdds();
     void folderAdding_data();
     void folderAdding();
     void foldersRemoveAndClearAsk();
@@ -128,13 +130,39 @@ void TestExclusionsDialog::masksAddRemoveClear() {
     QCOMPARE(dialog.MasksText(), std::string());
 }
 
+void TestExclusionsDialog::enterInMaskEditAdds() {
+    TfrmVKExclusions dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.edtMask->setFocus();
+    test::TBoxAnswers boxes;
+    QTest::keyClicks(dialog.edtMask, "*.tmp");
+    QTest::keyClick(dialog.edtMask, Qt::Key_Return);
+    QCOMPARE(Items(dialog.lbMasks), QStringList{"*.tmp"});
+    QVERIFY(dialog.edtMask->text().isEmpty());
+    QVERIFY(dialog.isVisible());
+    // A refused mask says so and stays in the edit; an empty edit does nothing.
+    QTest::keyClicks(dialog.edtMask, "a b");
+    QTest::keyClick(dialog.edtMask, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(boxes.Single().Text, QString("Invalid file mask"));
+    QCOMPARE(dialog.edtMask->text(), QString("a b"));
+    dialog.edtMask->clear();
+    QTest::keyClick(dialog.edtMask, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.MasksText(), std::string("*.tmp\r\n"));
+    // Elsewhere Enter is OK.
+    dialog.lbMasks->setFocus();
+    QTest::keyClick(dialog.lbMasks, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
 void TestExclusionsDialog::folderAdding_data() {
     QTest::addColumn<QString>("picked"); // relative to the folder holding the project
-    QTest::addColumn<QString>("entry");  // empty: refused
+    QTest::addColumn<QString>("entry");  // as shown with '/', stored with '\'; empty: refused
     QTest::newRow("child with capitals") << "project/Bin"
-                                         << "bin\\";
+                                         << "bin/";
     QTest::newRow("nested") << "project/src/Old"
-                            << "src\\old\\";
+                            << "src/old/";
     QTest::newRow("the project folder itself") << "project"
                                                << "";
     QTest::newRow("a folder beside it") << "other"
@@ -165,6 +193,7 @@ void TestExclusionsDialog::folderAdding() {
     } else {
         QVERIFY(boxes.Calls().isEmpty());
         QCOMPARE(Items(dialog.lbFolders), QStringList{entry});
+        QCOMPARE(dialog.FoldersText(), QString(entry).replace('/', '\\').toStdString() + "\r\n");
         QVERIFY(dialog.btnFolderClear->isEnabled());
         // Twice gives two equal entries.
         TFileDialog::SetNextDirectory(project.Root() + "/" + picked);
@@ -189,7 +218,7 @@ void TestExclusionsDialog::foldersRemoveAndClearAsk() {
     boxes.Queue(true);
     dialog.btnFolderRemove->click();
     QCOMPARE(boxes.Single().Text, QString("Delete exclude folders?"));
-    QCOMPARE(Items(dialog.lbFolders), QStringList{"obj\\"});
+    QCOMPARE(Items(dialog.lbFolders), QStringList{"obj/"});
     boxes.Clear();
     boxes.Queue(false);
     dialog.btnFolderClear->click();
@@ -225,7 +254,7 @@ void TestExclusionsDialog::templateRoundTrip() {
     TFileDialog::SetNextFileNames({path});
     other.btnTemplateLoad->click();
     QCOMPARE(Items(other.lbMasks), QStringList{"*.obj"});
-    QCOMPARE(Items(other.lbFolders), QStringList{"bin\\"});
+    QCOMPARE(Items(other.lbFolders), QStringList{"bin/"});
     QCOMPARE(other.MasksText(), std::string("*.obj\r\n"));
     QCOMPARE(other.FoldersText(), std::string("bin\\\r\n"));
 }

@@ -1,11 +1,11 @@
 // The file history viewer: its rows and first selection, enabling, highlighters, comparisons and
 // their colours, search, copy, save, the HTML and RTF exports read back by other programs, and a
 // printout to PDF.
-#include "qtcommon/filedlg.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
 #include "dialogs/view/fileview.h"
 #include "dialogs/view/view_export.h"
+#include "qtcommon/filedlg.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 

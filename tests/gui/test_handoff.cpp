@@ -66,6 +66,8 @@ private slots:
     void parameterForms_data();
     void parameterForms();
     void existingProjectIsBackedUpNotAddedAgain();
+    void archiveIsNamedExactly_data();
+    void archiveIsNamedExactly();
     void firstAutoBackupIsVersionZero();
     void missingFolderStopsAutoBackup();
     void emptyHandoffRestoresHiddenWindow();
@@ -137,6 +139,37 @@ void TestHandoff::existingProjectIsBackedUpNotAddedAgain() {
     QCOMPARE(window.SelectedNode()->parent()->text(0), QString("G"));
 }
 
+void TestHandoff::archiveIsNamedExactly_data() {
+    QTest::addColumn<QString>("named"); // below the temporary folder
+    QTest::addColumn<int>("projects");
+    QTest::addColumn<int>("deltaPoints");
+    QTest::addColumn<int>("upperPoints"); // of DELTA.pbf, another archive
+    QTest::newRow("other letter case is another file") << "DELTA.pbf" << 2 << 1 << 2;
+    QTest::newRow("symbolic link to the attached one") << "link.pbf" << 1 << 2 << 1;
+    QTest::newRow("path with dot-dot") << "sub/../delta.pbf" << 1 << 2 << 1;
+}
+
+void TestHandoff::archiveIsNamedExactly() {
+    QFETCH(QString, named);
+    QFETCH(int, projects);
+    QFETCH(int, deltaPoints);
+    QFETCH(int, upperPoints);
+    test::TMainFixture fixture;
+    const QString delta = fixture.Archive("delta", 1);
+    Touch(fixture.Path("delta-src"));
+    QVERIFY(QFile::copy(delta, fixture.Path("DELTA.pbf")));
+    QVERIFY(QFile::link(delta, fixture.Path("link.pbf")));
+    QVERIFY(QDir().mkpath(fixture.Path("sub")));
+    TfrmVKMain& window = fixture.Open();
+    window.AttachProjectBackupFile(nullptr, delta);
+    test::TBoxAnswers boxes;
+    Handoff(window, {"/backup", fixture.Path(named)});
+    QCOMPARE(ProjectCount(window), projects);
+    QCOMPARE(ReadPoints(delta).Count, deltaPoints);
+    QCOMPARE(ReadPoints(fixture.Path("DELTA.pbf")).Count, upperPoints);
+    QVERIFY(boxes.Calls().isEmpty());
+}
+
 void TestHandoff::firstAutoBackupIsVersionZero() {
     test::TMainFixture fixture;
     const QString empty = fixture.Archive("empty", 0);
@@ -167,6 +200,11 @@ void TestHandoff::emptyHandoffRestoresHiddenWindow() {
     window.WMHandoffStart(0);
     QVERIFY(window.isVisible());
     QVERIFY(!window.tiMain->isVisible());
+    // Minimised to the task bar, it comes back as well.
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    window.WMHandoffStart(0);
+    QVERIFY(!window.isMinimized());
 }
 
 void TestHandoff::newHandoffReplacesPendingOne() {

@@ -27,6 +27,8 @@ private slots:
     void newProjectCreatesArchive();
     void enterSavesExceptInDescription();
     void unwritableArchiveKeepsDialogOpen();
+    void existingFileIsReplacedOnlyWhenFree_data();
+    void existingFileIsReplacedOnlyWhenFree();
     void propertiesShowStoredValuesReadOnly();
     void propertiesSaveFolderWithSeparator();
     void propertiesOfRemovedFolder();
@@ -162,6 +164,67 @@ void TestProjectDialog::unwritableArchiveKeepsDialogOpen() {
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
     QVERIFY(dialog.isVisible());
     QVERIFY(dialog.result() != QDialog::Accepted);
+}
+
+void TestProjectDialog::existingFileIsReplacedOnlyWhenFree_data() {
+    QTest::addColumn<QString>("holder"); // "tree", "writer" or "none"
+    QTest::addColumn<bool>("picked");    // chosen in the save picker, which asked already
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("box"); // TBoxKind, -1 for none
+    QTest::addColumn<bool>("replaced");
+    const int warning = int(TBoxKind::Warning), question = int(TBoxKind::WarningQuestion);
+    QTest::newRow("archive attached in the tree") << "tree" << false << true << warning << false;
+    QTest::newRow("attached, picked in the picker") << "tree" << true << true << warning << false;
+    QTest::newRow("archive open in another writer") << "writer" << false << true << warning << false;
+    QTest::newRow("other file, answered No") << "none" << false << false << question << false;
+    QTest::newRow("other file, answered Yes") << "none" << false << true << question << true;
+    QTest::newRow("other file picked in the picker") << "none" << true << false << -1 << true;
+}
+
+void TestProjectDialog::existingFileIsReplacedOnlyWhenFree() {
+    QFETCH(QString, holder);
+    QFETCH(bool, picked);
+    QFETCH(bool, answer);
+    QFETCH(int, box);
+    QFETCH(bool, replaced);
+    test::TProjectFixture project;
+    std::unique_ptr<TPBF> writer = project.Create();
+    writer->Backup({}, "old point", true);
+    if (holder != "writer")
+        writer.reset();
+    const QByteArray before = [&] {
+        QFile file(project.ArchivePath());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+
+    TfrmVKCreate dialog;
+    if (holder == "tree")
+        dialog.FIsAttached = [&](const std::string& file) { return file == project.ArchivePath().toStdString(); };
+    else
+        dialog.FIsAttached = [](const std::string&) { return false; };
+    dialog.show();
+    Fill(dialog, "App", project.Folder(), project.ArchivePath());
+    if (picked) {
+        TFileDialog::SetNextFileName(project.ArchivePath());
+        dialog.sbProjectFile->click();
+    }
+    test::TBoxAnswers boxes;
+    boxes.Queue(answer);
+    dialog.btnSave->click();
+    if (box < 0) {
+        QVERIFY(boxes.Calls().isEmpty());
+    } else {
+        QCOMPARE(int(boxes.Single().Kind), box);
+        QVERIFY2(boxes.Single().Text.contains(project.ArchivePath()), qPrintable(boxes.Single().Text));
+    }
+    QCOMPARE(dialog.isVisible(), !replaced);
+    writer.reset();
+    QFile file(project.ArchivePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() != before, replaced);
+    if (replaced)
+        QCOMPARE(project.Open()->FProjectName, std::string("App"));
 }
 
 void TestProjectDialog::propertiesShowStoredValuesReadOnly() {

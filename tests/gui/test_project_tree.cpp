@@ -4,6 +4,7 @@
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/group_name.h"
+#include "dialogs/setup/pcreate.h"
 #include "qtcommon/filedlg.h"
 #include "support/config_document.h"
 #include "tests/gui/gui_test_util.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 using namespace vk;
@@ -69,6 +72,7 @@ private slots:
     void moveToRoot();
     void detachAsksFirst();
     void newProjectGoesIntoSelectedGroup();
+    void newProjectNeverReplacesAttachedArchive();
     void enterFocusesNewestRestorePoint();
     void groupNameDialogSelectsPrefilledName();
 };
@@ -402,14 +406,46 @@ void TestProjectTree::newProjectGoesIntoSelectedGroup() {
     const QString existing = fixture.Archive("existing");
     const QString created = fixture.Archive("created");
     TProjectDialogs dialogs;
-    dialogs.NewProject = [&](QWidget*) { return created; };
+    dialogs.NewProject = [&](QWidget*, const auto&) { return created; };
     TfrmVKMain& window = fixture.Open({}, dialogs);
     TProjectNode* group = window.AddGroupNode(nullptr, "G");
     TProjectNode* sibling = window.AttachProjectBackupFile(group, existing);
     window.tvProjectTree->SelectNode(sibling);
     window.aProjectNew->trigger();
     QCOMPARE(ChildTexts(group, window.tvProjectTree), QStringList({"created", "existing"}));
+    QCOMPARE(window.SelectedNode()->text(0), QString("created"));
     QVERIFY(!QFile::exists(fixture.ConfigFile())); // saved at the next save point only
+}
+
+// The attached archive typed under another path (a symbolic link to it) is refused, and stays
+// whole; the dialog stays open for another name.
+void TestProjectTree::newProjectNeverReplacesAttachedArchive() {
+    test::TMainFixture fixture;
+    const QString delta = fixture.Archive("delta", 2);
+    QVERIFY(QFile::link(delta, fixture.Path("link.pbf")));
+    const qint64 size = QFileInfo(delta).size();
+    TProjectDialogs dialogs;
+    dialogs.NewProject = ExecNewProjectDialog;
+    TfrmVKMain& window = fixture.Open({}, dialogs);
+    window.AttachProjectBackupFile(nullptr, delta);
+    test::TBoxAnswers boxes;
+    boxes.Queue(true);
+    bool stayedOpen = false;
+    test::WhenDialogShown<TfrmVKCreate>(
+        [&](TfrmVKCreate* dialog) {
+            dialog->leProjectName->setText("New");
+            dialog->leProjectFolder->setText(fixture.Path("delta-src"));
+            dialog->leProjectFile->setText(fixture.Path("link.pbf"));
+            dialog->btnSave->click();
+            stayedOpen = dialog->isVisible();
+        },
+        QDialog::Rejected);
+    window.aProjectNew->trigger();
+    QVERIFY(stayedOpen);
+    QCOMPARE(boxes.Single().Kind, TBoxKind::Warning);
+    QCOMPARE(QFileInfo(delta).size(), size);
+    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(TProjectTree::Node(window.tvProjectTree->topLevelItem(0))->PBF()->PointCount(), 2);
 }
 
 void TestProjectTree::enterFocusesNewestRestorePoint() {

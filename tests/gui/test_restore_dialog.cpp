@@ -53,6 +53,7 @@ public:
     }
     QList<int> Preselected;
     QStringList Files;
+    QStringList Sizes; // the existing and the stored file's lines
     int Unexpected = 0;
 
 private:
@@ -62,6 +63,7 @@ private:
             return;
         Preselected << question->ChoiceIndex();
         Files << question->lblFile->text();
+        Sizes << question->lblExisting->text() + " | " + question->lblStored->text();
         if (FAnswers.isEmpty()) {
             ++Unexpected;
             question->reject();
@@ -244,7 +246,10 @@ void TestRestoreDialog::restoreWithoutPaths() {
     dialog.edtRestoreFolder->setText(target);
     dialog.cbPath->setChecked(false);
     Tick(*dialog.Model(), "src");
+    Existing(target + "a.pas", 1600000000);
+    TOverwriteAnswerer answerer({{ocOverwrite, true}});
     dialog.btnRestore->click();
+    QCOMPARE(answerer.Files, QStringList{target + "a.pas"}); // the file it would replace
     QCOMPARE(Content(target + "a.pas"), QByteArray(1000, 'a'));
     QVERIFY(!QFileInfo::exists(target + "src"));
     QVERIFY(!QFileInfo::exists(target + "b.txt"));
@@ -289,7 +294,11 @@ void TestRestoreDialog::overwriteAnswers() {
     dialog.btnRestore->click();
     QCOMPARE(answerer.Unexpected, 0);
     QCOMPARE(answerer.Preselected, preselected);
-    QCOMPARE(answerer.Files.first(), QString("doc\\b.txt"));
+    // The question names the file at the target, and both files' size and date.
+    QCOMPARE(answerer.Files.first(), target + "doc/b.txt");
+    QCOMPARE(answerer.Sizes.first(), QString("Existing file: 8 bytes, %1 | Stored file doc/b.txt: 2072 bytes, %2")
+                                         .arg(QString::fromStdString(FormatDayCount(FileTimeToDayCount(existingDate))),
+                                              QString::fromStdString(FormatDayCount(FileTimeToDayCount(1660000000)))));
     QCOMPARE(Content(target + "doc/b.txt"), outcome[0] == 'w' ? QByteArray(2072, 'b') : QByteArray("existing"));
     QCOMPARE(Content(target + "src/a.pas"), outcome[1] == 'w' ? QByteArray(1000, 'a') : QByteArray("existing"));
     QCOMPARE(dialog.Cancelled(), restTicked);
@@ -379,7 +388,7 @@ void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
     for (int i = 0; i < 5; ++i)
         captions << question.FChoices->button(i)->text();
     QCOMPARE(captions, (QStringList{"Skip", "Skip all", "Overwrite", "Overwrite all", "Only newer"}));
-    QCOMPARE(question.lblFile->size(), QSize(377, 26));
+    QCOMPARE(question.lblFile->width(), 377);
     QCOMPARE(question.btnOk->text(), QString("Ok"));
     QVERIFY(question.btnOk->isDefault());
     QString tooltip;
@@ -391,8 +400,9 @@ void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
             QTest::keyClick(shown, Qt::Key_Escape);
         },
         QDialog::Accepted);
-    const TOverwriteAnswer answer = question.Ask("src\\forms\\main.pas", ocOverwrite);
-    QCOMPARE(tooltip, QString("src\\forms\\main.pas"));
+    const TOverwriteAnswer answer =
+        question.Ask({"src\\forms\\main.pas", 10, 45000, "/out/<b>/main.pas", 20, 45001}, ocOverwrite);
+    QVERIFY2(tooltip.contains("/out/&lt;b&gt;/main.pas"), qPrintable(tooltip));
     QCOMPARE(focused, int(ocOverwrite));
     QVERIFY(!answer.Accepted);                 // Escape stops the run ...
     QCOMPARE(answer.Choice, int(ocOverwrite)); // ... and the selection is still taken

@@ -5,6 +5,7 @@
 #include "app/restore_points.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/query.h"
+#include "qtcommon/plain_text.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QAction>
@@ -121,8 +122,8 @@ void TestRestorePointList::rowsNewestFirstWithTheirTexts() {
         QCOMPARE(Cell(window, row, 2), KbSizeText(pbf.PointSize(index)));
         QCOMPARE(Cell(window, row, 4), QString("1.0.0.%1").arg(index));
     }
-    QCOMPARE(window.lblFile->text(), archive);
-    QCOMPARE(window.lblFolder->text(), fixture.Path("p-src") + "/");
+    QCOMPARE(window.lblFile->Path(), archive);
+    QCOMPARE(window.lblFolder->Path(), fixture.Path("p-src") + "/");
     QCOMPARE(window.lblFileSize->text(), KbSizeText(pbf.ArchiveSize()) + " kb");
     QCOMPARE(window.lblDataSize->text(), KbSizeText(pbf.DataSize()) + " kb");
     QCOMPARE(window.vstRestorePointList->horizontalHeader()->sectionSize(1) >= 105, true);
