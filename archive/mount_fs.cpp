@@ -30,6 +30,9 @@ struct TMountFs::TOpenFile {
     TDataSpan Span;
     std::mutex Mutex; // the cursor
     std::unique_ptr<TInflateCursor> Cursor;
+    // Its place among the files that keep a cursor; guarded by FCursorMutex.
+    bool InCursorUse = false;
+    std::list<std::weak_ptr<TOpenFile>>::iterator CursorUse;
 };
 
 std::string PointFolderName(int index, const TVersion& version) {
@@ -293,25 +296,10 @@ long TMountFs::Read(std::uint64_t handle, char* buffer, std::size_t size, std::i
         case TOpenFile::TWay::Whole:
             return ReadWhole(*file, buffer, size, offset);
         case TOpenFile::TWay::Stream:
-            break;
+            UseCursor(file);
+            return ReadStream(*file, buffer, size, offset);
         }
-        std::lock_guard lock(file->Mutex);
-        if (!file->Cursor) {
-            const TPBF* pbf = FPbf.get();
-            const std::int64_t at = file->Span.At + 4;
-            const std::int64_t length = file->Span.Length - 4;
-            file->Cursor = std::make_unique<TInflateCursor>(
-                [pbf, at, length](void* out, std::size_t n, std::int64_t from) {
-                    n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length - from));
-                    pbf->ReadStored(out, n, at + from);
-                    return n;
-                },
-                length, file->File.Size);
-        }
-        const std::size_t got = file->Cursor->Read(buffer, size, offset);
-        if (got != size)
-            throw StreamReadError();
-        return static_cast<long>(got);
+        return -EIO;
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     } catch (const std::exception& e) {
@@ -319,9 +307,73 @@ long TMountFs::Read(std::uint64_t handle, char* buffer, std::size_t size, std::i
     }
 }
 
+long TMountFs::ReadStream(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset) {
+    std::lock_guard lock(file.Mutex);
+    if (!file.Cursor) {
+        const TPBF* pbf = FPbf.get();
+        const std::int64_t at = file.Span.At + 4;
+        const std::int64_t length = file.Span.Length - 4;
+        file.Cursor = std::make_unique<TInflateCursor>(
+            [pbf, at, length](void* out, std::size_t n, std::int64_t from) {
+                n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length - from));
+                pbf->ReadStored(out, n, at + from);
+                return n;
+            },
+            length, file.File.Size);
+    }
+    if (file.Cursor->Read(buffer, size, offset) != size)
+        throw StreamReadError();
+    return static_cast<long>(size);
+}
+
+void TMountFs::UseCursor(const std::shared_ptr<TOpenFile>& file) {
+    std::shared_ptr<TOpenFile> dropped;
+    {
+        std::lock_guard lock(FCursorMutex);
+        if (file->InCursorUse)
+            FCursorUse.erase(file->CursorUse);
+        file->CursorUse = FCursorUse.insert(FCursorUse.end(), file);
+        file->InCursorUse = true;
+        if (FCursorUse.size() > FOptions.CursorsKept && FCursorUse.front().lock() != file) {
+            dropped = FCursorUse.front().lock();
+            if (dropped)
+                dropped->InCursorUse = false;
+            FCursorUse.pop_front();
+        }
+    }
+    // Taken outside the list's lock and never waited for: a file being read keeps its cursor.
+    if (dropped) {
+        std::unique_lock lock(dropped->Mutex, std::try_to_lock);
+        if (lock.owns_lock())
+            dropped->Cursor.reset();
+    }
+}
+
 int TMountFs::Release(std::uint64_t handle) {
+    std::shared_ptr<TOpenFile> file;
+    {
+        std::lock_guard lock(FOpenMutex);
+        const auto found = FOpen.find(handle);
+        if (found == FOpen.end())
+            return -EBADF;
+        file = std::move(found->second);
+        FOpen.erase(found);
+    }
+    std::lock_guard lock(FCursorMutex);
+    if (file->InCursorUse)
+        FCursorUse.erase(file->CursorUse);
+    file->InCursorUse = false;
+    return 0;
+}
+
+std::size_t TMountFs::CursorCount() const {
     std::lock_guard lock(FOpenMutex);
-    return FOpen.erase(handle) ? 0 : -EBADF;
+    std::size_t count = 0;
+    for (const auto& [handle, file] : FOpen) {
+        std::lock_guard fileLock(file->Mutex);
+        count += file->Cursor ? 1 : 0;
+    }
+    return count;
 }
 
 std::size_t TMountFs::OpenCount() const {

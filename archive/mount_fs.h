@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ struct TMountOptions {
     // a cursor of their own per open file.
     std::int64_t WholeFileLimit = 1 << 20;
     std::size_t TreesKept = 8; // restore point trees kept beyond those in use
+    // Open large files that keep their unpacking state (about 2 MiB each) between reads; the
+    // least recently read one beyond these starts over at its next read.
+    std::size_t CursorsKept = 16;
     std::uint32_t Umask = 022; // files get the modes a restore would give them
 };
 
@@ -69,6 +73,8 @@ public:
     const TPBF& Archive() const { return *FPbf; }
     std::size_t CachedBytes() const { return FCache.Bytes(); }
     std::size_t OpenCount() const;
+    // Open files that hold unpacking state now.
+    std::size_t CursorCount() const;
 
     // Receives the text of each failure that a caller sees only as EIO.
     std::function<void(const std::string& message)> OnError;
@@ -88,6 +94,8 @@ private:
     std::shared_ptr<const TMountTree> Tree(int point);
     std::shared_ptr<TOpenFile> Opened(std::uint64_t handle) const;
     long ReadWhole(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset);
+    long ReadStream(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset);
+    void UseCursor(const std::shared_ptr<TOpenFile>& file);
     bool PointStillStored(int point) const;
     void CheckStillStored(int point) const;
     int Failed(const std::string& path, const std::exception& e);
@@ -108,6 +116,9 @@ private:
     mutable std::mutex FOpenMutex;
     std::unordered_map<std::uint64_t, std::shared_ptr<TOpenFile>> FOpen;
     std::uint64_t FNextHandle = 1;
+
+    std::mutex FCursorMutex;
+    std::list<std::weak_ptr<TOpenFile>> FCursorUse; // most recently read last
 };
 
 // "0007 1.2.0.31": the restore point's number (at least four digits) and version.

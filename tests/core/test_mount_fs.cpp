@@ -300,6 +300,25 @@ TEST_F(MountFsTest, ThreadsReadingAtOnceGetTheRightBytes) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(MountFsTest, OnlySoManyLargeFilesKeepTheirUnpackingState) {
+    MakeHistory();
+    Mount({.CursorsKept = 2});
+    const auto expected = Expected();
+    std::vector<std::pair<std::uint64_t, const std::string*>> large;
+    for (const auto& [path, data] : expected)
+        if (data.size() > (1 << 20))
+            large.emplace_back(OpenFile(path), &data);
+    ASSERT_GE(large.size(), 4u);
+    for (std::size_t at = 0; at < (2 << 20); at += 256 << 10)
+        for (const auto& [handle, data] : large) {
+            ASSERT_EQ(Read(handle, static_cast<std::int64_t>(at), 1000), data->substr(at, 1000));
+            EXPECT_LE(fs->CursorCount(), 2u);
+        }
+    for (const auto& [handle, data] : large)
+        fs->Release(handle);
+    EXPECT_EQ(fs->CursorCount(), 0u);
+}
+
 TEST_F(MountFsTest, CacheStaysWithinItsBound) {
     Create();
     for (int i = 0; i < 20; ++i)
