@@ -1,5 +1,6 @@
 #include "archive/mount_fs.h"
 
+#include "archive/restore_file.h"
 #include "support/daycount.h"
 #include "support/errors.h"
 #include "support/inflate_cursor.h"
@@ -42,12 +43,7 @@ std::string PointFolderName(int index, const TVersion& version) {
 }
 
 std::uint32_t MountedFileMode(std::int32_t attributes, std::uint32_t umask) {
-    std::uint32_t mode = 0666 & ~umask;
-    if (attributes & faReadOnly)
-        mode &= ~0222u;
-    if (attributes & kMountExecuteAttribute)
-        mode |= (mode & 0444) >> 2;
-    return mode;
+    return RestoredMode(0666 & ~umask, attributes);
 }
 
 TMountFs::TMountFs(std::unique_ptr<TPBF> pbf, TMountOptions options)

@@ -44,9 +44,6 @@ struct TMountOptions {
     std::uint32_t Umask = 022; // files get the modes a restore would give them
 };
 
-// Executable (a bit Windows never sets on a file).
-inline constexpr std::int32_t kMountExecuteAttribute = 0x40;
-
 // The restore points of an archive as a read-only file system: the top folder holds one folder
 // per restore point ("0007 1.2.0.31") and a link "latest" to the newest; below each, the
 // restore point's files with their stored sizes, dates and modes. Contents are unpacked only

@@ -35,17 +35,6 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// The permission bits a restored file gets from `base` (the replaced file's, or the default
-// of a new one) and its stored attributes.
-mode_t RestoredMode(mode_t base, std::int32_t attributes) {
-    mode_t mode = base;
-    if (attributes & faReadOnly)
-        mode &= ~static_cast<mode_t>(0222);
-    if (attributes & faExecutable)
-        mode |= (mode & 0444) >> 2;
-    return mode;
-}
-
 void MakeFolders(const std::string& path) {
     std::string partial;
     for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -105,6 +94,17 @@ std::string TempName(const std::string& name) {
 }
 
 } // namespace
+
+// The permission bits a restored file gets from `base` (the replaced file's, or the default
+// of a new one) and its stored attributes.
+mode_t RestoredMode(mode_t base, std::int32_t attributes) {
+    mode_t mode = base;
+    if (attributes & faReadOnly)
+        mode &= ~static_cast<mode_t>(0222);
+    if (attributes & faExecutable)
+        mode |= (mode & 0444) >> 2;
+    return mode;
+}
 
 std::vector<std::string> SafeNameComponents(const std::string& storedName) {
     std::vector<std::string> parts;

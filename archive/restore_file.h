@@ -21,6 +21,11 @@ namespace vk {
 // outside the target folder: absolute, a drive prefix, an empty, "." or ".." component.
 std::vector<std::string> SafeNameComponents(const std::string& storedName);
 
+// The permission bits a restored file gets from `base` (the replaced file's, or the default of a
+// new one) and its stored attributes: no write bits when read-only, execute wherever read is
+// granted when executable.
+mode_t RestoredMode(mode_t base, std::int32_t attributes);
+
 // Opens `root` (created with its parents when missing) and below it each of `folders`,
 // creating what is missing and never following a symbolic link.
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders);

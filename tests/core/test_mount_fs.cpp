@@ -160,9 +160,9 @@ TEST_F(MountFsTest, ModesAreThoseARestoreGives) {
     } cases[] = {
         {faArchive, 022, 0644},
         {faArchive | faReadOnly, 022, 0444},
-        {faArchive | kMountExecuteAttribute, 022, 0755},
-        {faArchive | faReadOnly | kMountExecuteAttribute, 022, 0555},
-        {faArchive | kMountExecuteAttribute, 077, 0700},
+        {faArchive | faExecutable, 022, 0755},
+        {faArchive | faReadOnly | faExecutable, 022, 0555},
+        {faArchive | faExecutable, 077, 0700},
         {faArchive | faHidden | faSystem, 002, 0664},
     };
     for (const auto& c : cases)
