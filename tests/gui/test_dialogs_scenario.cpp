@@ -159,7 +159,7 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     QCOMPARE(proposed, QString("0.0.0.0"));
     stored.sort();
     QCOMPARE(stored,
-             (QStringList{"data\\blob.bin", "data\\empty.dat", "readme.txt", "src\\forms\\dialog.pas", "src\\main.c"}));
+             (QStringList{"data/blob.bin", "data/empty.dat", "readme.txt", "src/forms/dialog.pas", "src/main.c"}));
     QCOMPARE(pbf.FToDoItems[0].DonePoint, -1);
 
     // Change a file, delete one, add one.
@@ -169,7 +169,7 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     stored = Backup(pbf, "Second backup", true, &proposed);
     QCOMPARE(proposed, QString("0.0.0.1"));
     stored.sort();
-    QCOMPARE(stored, (QStringList{"src\\added.c", "src\\main.c"}));
+    QCOMPARE(stored, (QStringList{"src/added.c", "src/main.c"}));
     QCOMPARE(pbf.PointCount(), 2);
     QCOMPARE(pbf.PointDescription(1), std::string("+Fix the main loop\r\nSecond backup"));
     QCOMPARE(pbf.FToDoItems[0].DonePoint, 1);

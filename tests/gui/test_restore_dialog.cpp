@@ -318,7 +318,7 @@ void TestRestoreDialog::cancelLeavesTheRestTicked() {
     {
         TOverwriteAnswerer answerer({{ocSkip, false}});
         dialog.btnRestore->click();
-        QCOMPARE(answerer.Files, QStringList{"src\\a.pas"});
+        QCOMPARE(answerer.Files, QStringList{target + "src/a.pas"});
     }
     // b.txt was reached and written; a.pas stays ticked for the next run.
     QCOMPARE(Content(target + "doc/b.txt"), QByteArray(2072, 'b'));
