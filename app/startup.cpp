@@ -55,7 +55,9 @@ bool IsSwitch(const QString& parameter) {
 
 QString ConfigFilePath() {
     const QString exeFolder = QString::fromStdString(ExeFolder());
-    if (::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0)
+    // An installed program keeps it per user even when root could write the program's folder.
+    const bool installed = QDir(exeFolder) == QDir(VORKEEP_INSTALL_BINDIR);
+    if (!installed && ::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0)
         return exeFolder + kConfigFileName;
     const QString folder = UserConfigFolder();
     QDir().mkpath(folder);

@@ -10,7 +10,8 @@ namespace vk {
 int RunVorkeep(int argc, char** argv);
 
 // Where the configuration lives: beside the executable when that folder is writable (portable
-// use), otherwise in the user's configuration folder.
+// use) and not the folder the program is installed to, otherwise in the user's configuration
+// folder.
 QString ConfigFilePath();
 // The user's configuration folder of the program: $XDG_CONFIG_HOME/Vorkeep (~/.config/Vorkeep).
 QString UserConfigFolder();

@@ -80,8 +80,14 @@ std::string UnescapeDesktopValue(const std::string& value) {
     return out;
 }
 
+// A word that holds none of these can stand bare, which also suits readers that do not unquote
+// (xdg-open's generic fallback).
+static bool NeedsQuotes(const std::string& word) {
+    return word.empty() || word.find_first_of(" \t\n\r\"'\\><~|&;$*?#()`%=") != std::string::npos;
+}
+
 std::string ExecValue(const std::string& program, const std::string& fieldCode) {
-    std::string exec = EscapeDesktopValue(QuoteExecArgument(program));
+    std::string exec = EscapeDesktopValue(NeedsQuotes(program) ? QuoteExecArgument(program) : program);
     return fieldCode.empty() ? exec : exec + " " + fieldCode;
 }
 

@@ -17,7 +17,8 @@ std::string QuoteExecArgument(const std::string& arg);
 std::string EscapeDesktopValue(const std::string& value);
 std::string UnescapeDesktopValue(const std::string& value);
 
-// The Exec value that runs `program` (quoted) followed by `fieldCode` (such as "%f") when given.
+// The Exec value that runs `program` followed by `fieldCode` (such as "%f") when given; the
+// program is quoted when it holds a blank or another character the format reserves.
 std::string ExecValue(const std::string& program, const std::string& fieldCode = "");
 // The words of an Exec value as read from the file: quotes removed, %% made %, field codes kept
 // as words. Nothing when a quote is left open or an escape is not one the format allows.

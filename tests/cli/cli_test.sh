@@ -52,5 +52,38 @@ check "delete-last" output_has "Deleted restore point 1" "$CLI" delete-last p.pb
 check "shrink" output_has "kb ->" "$CLI" shrink p.pbf
 check "one restore point left" bash -c "[ \$('$CLI' points p.pbf | wc -l) -eq 1 ]"
 
+# schedule: the units land in $XDG_CONFIG_HOME; a stand-in systemctl records what is asked of the
+# user manager and answers as a reachable one or as none.
+mkdir -p fakebin "my backups"
+cp p.pbf "my backups/app-1.pbf"
+cat >fakebin/systemctl <<'FAKE'
+#!/bin/sh
+echo "$*" >>"$SYSTEMCTL_LOG"
+[ "$2" != show-environment ] || [ "$SYSTEMCTL_REACHABLE" = 1 ]
+FAKE
+chmod +x fakebin/systemctl
+units="$WORK/config/systemd/user"
+timer='vorkeep-backup-'$(printf '%s' "$WORK" | sed 's|^/||; s|-|\\x2d|g; s|/|-|g')'-my\x20backups-app\x2d1.pbf.timer'
+sched() { XDG_CONFIG_HOME="$WORK/config" PATH="$WORK/fakebin:$PATH" SYSTEMCTL_LOG="$WORK/systemctl.log" "$CLI" schedule "$@"; }
+export SYSTEMCTL_REACHABLE=0
+check "schedule without a user manager says how to enable" output_has "systemctl --user enable --now '$timer'" \
+    sched "my backups/app-1.pbf" daily --at 18:30
+check "schedule wrote the timer" grep -qx 'OnCalendar=\*-\*-\* 18:30:00' "$units/$timer"
+check "schedule wrote the service" grep -q 'backup "'"$WORK"'/my backups/app-1.pbf" --description "Scheduled backup"' \
+    "$units/${timer%.timer}.service"
+check "schedule --list" output_has "$WORK/my backups/app-1.pbf	*-*-* 18:30:00	not enabled" sched --list
+export SYSTEMCTL_REACHABLE=1
+: >systemctl.log
+check "schedule with a user manager enables the timer" output_has "The timer is enabled." \
+    sched "my backups/app-1.pbf" weekly
+check "daemon-reload, then enable" output_is "--user show-environment
+--user daemon-reload
+--user enable --now $timer" cat systemctl.log
+check "schedule off" output_has "is removed" sched "my backups/app-1.pbf" off
+check "schedule off removed the units" bash -c "[ -z \"\$(ls -A '$units')\" ]"
+check "schedule off without a schedule" fails_with 1 "is scheduled" sched "my backups/app-1.pbf" off
+check "schedule refuses --at with hourly" fails_with 2 "Usage: vorkeep-cli schedule" sched p.pbf hourly --at 10:00
+check "schedule needs an archive" fails_with 1 "is not an archive file" sched nothere.pbf daily
+
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -11,7 +11,9 @@ TEST(DesktopEntry, ExecValueQuotesAndEscapes) {
     const struct {
         const char *program, *exec;
     } cases[] = {
-        {"/usr/bin/vorkeep", R"("/usr/bin/vorkeep")"},
+        {"/usr/bin/vorkeep", "/usr/bin/vorkeep"},
+        {"/opt/vorkeep-2.0_x86.64/+bin@/vorkeep", "/opt/vorkeep-2.0_x86.64/+bin@/vorkeep"},
+        {"/opt/a=b/vorkeep", R"("/opt/a=b/vorkeep")"},
         {"/opt/my apps/vorkeep", R"("/opt/my apps/vorkeep")"},
         {"/opt/say \"hi\"/vorkeep", R"("/opt/say \\"hi\\"/vorkeep")"},
         {"/opt/back\\slash/vorkeep", R"("/opt/back\\\\slash/vorkeep")"},
@@ -28,7 +30,8 @@ TEST(DesktopEntry, ExecValueQuotesAndEscapes) {
         ASSERT_TRUE(words) << c.exec;
         EXPECT_EQ(*words, (std::vector<std::string>{c.program, "%f"})) << c.exec;
     }
-    EXPECT_EQ(ExecValue("/usr/bin/vorkeep", "%f"), R"("/usr/bin/vorkeep" %f)");
+    EXPECT_EQ(ExecValue("/usr/bin/vorkeep", "%f"), "/usr/bin/vorkeep %f");
+    EXPECT_EQ(ExecValue("", "%f"), R"("" %f)");
 }
 
 TEST(DesktopEntry, SplitExecReadsOtherWritersAndRefusesBrokenQuoting) {

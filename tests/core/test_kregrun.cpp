@@ -74,7 +74,8 @@ TEST_F(Kregrun, FileTypeRegisteredForThisExecutableOnly) {
     EXPECT_FALSE(IsFileTypeRegistered("pbf", "/opt/my apps/vorkeep2"));
     EXPECT_FALSE(IsFileTypeRegistered("pbf", "/opt/my"));
 
-    const auto keys = ReadDesktopGroup(ReadFile(FDir / "data/applications/vorkeep-pbffile.desktop"));
+    const std::string entry = FDir / "data/applications/vorkeep-pbffile.desktop";
+    const auto keys = ReadDesktopGroup(ReadFile(entry));
     EXPECT_EQ(keys.at("Exec"), "\"/opt/my apps/vorkeep\" %f");
     EXPECT_EQ(keys.at("MimeType"), "application/x-vorkeep-pbf;");
     const std::string package = ReadFile(FDir / "data/mime/packages/vorkeep-pbffile.xml");
@@ -83,6 +84,9 @@ TEST_F(Kregrun, FileTypeRegisteredForThisExecutableOnly) {
     EXPECT_NE(ReadFile(FDir / "config/mimeapps.list")
                   .find("[Default Applications]\napplication/x-vorkeep-pbf=vorkeep-pbffile.desktop;\n"),
               std::string::npos);
+    // An entry the desktop has switched off registers nothing.
+    FDir.Write("data/applications/vorkeep-pbffile.desktop", ReadFile(entry) + "Hidden=true\n");
+    EXPECT_FALSE(IsFileTypeRegistered("pbf", kExe));
 }
 
 TEST_F(Kregrun, UnregisterRemovesOnlyWhatNamesThisExecutable) {

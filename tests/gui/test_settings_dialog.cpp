@@ -150,7 +150,8 @@ void TestSettingsDialog::autorunTickedSavedReadBackUntickedRemoved() {
     SaveWith(ExePath(), [](TfrmVKSettings* d) { d->cbAutorun->setChecked(true); });
     QVERIFY(QFile::exists(entry));
     const auto keys = ReadDesktopGroup(ReadAll(entry).toStdString());
-    QCOMPARE(QString::fromStdString(keys.at("Exec")), "\"" + QString::fromStdString(ExePath()) + "\"");
+    QCOMPARE(keys.at("Exec"), ExecValue(ExePath()));
+    QCOMPARE(SplitExec(keys.at("Exec")), std::optional<std::vector<std::string>>({ExePath()}));
     QVERIFY(Shown().Autorun);
 
     SaveWith(ExePath(), [](TfrmVKSettings* d) { d->cbAutorun->setChecked(false); });
