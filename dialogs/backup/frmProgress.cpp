@@ -17,8 +17,6 @@ namespace {
 constexpr int kClientWidth = 400;
 constexpr int kClientHeight = 67;
 constexpr int kTextWidth = 385;
-// SetText runs once per file; painting each one would cost more than the work on small files.
-constexpr int kTextEventInterval = 20;
 
 } // namespace
 
@@ -48,6 +46,10 @@ TfrmProgress::TfrmProgress(QWidget* centreOver)
     pbProgress->setRange(0, 100);
     pbProgress->setValue(0);
     pbProgress->setTextVisible(false);
+    FRefresh = new QTimer(this);
+    FRefresh->setSingleShot(true);
+    FRefresh->setInterval(kRefreshInterval);
+    connect(FRefresh, &QTimer::timeout, this, &TfrmProgress::Refresh);
     FSinceEvents.start();
 }
 
@@ -61,25 +63,44 @@ void TfrmProgress::Show() {
 void TfrmProgress::SetCaption(const std::string& text) {
     lblCaption->setText(QString::fromStdString(text));
     lblCaption->adjustSize();
+    Refresh();
     ProcessEvents();
 }
 
 void TfrmProgress::SetText(const std::string& text) {
-    const QFontMetrics metrics(lblText->font());
-    const std::string shown = ShortenProgressText(text, lblText->width(), [&metrics](const std::string& s) {
-        return metrics.horizontalAdvance(QString::fromStdString(s));
-    });
-    lblText->setText(QString::fromStdString(shown));
+    FText = text;
+    FTextChanged = true;
+    RefreshLater();
     if (FSinceEvents.elapsed() >= kTextEventInterval)
         ProcessEvents();
 }
 
 void TfrmProgress::ProgressSetMax(int value) {
     pbProgress->setMaximum(value);
+    FPosition = std::min(FPosition, value);
 }
 
 void TfrmProgress::ProgressStep(int delta) {
-    pbProgress->setValue(std::min(pbProgress->maximum(), pbProgress->value() + delta));
+    FPosition = std::min(pbProgress->maximum(), FPosition + delta);
+    RefreshLater();
+}
+
+void TfrmProgress::RefreshLater() {
+    if (!FRefresh->isActive())
+        FRefresh->start();
+}
+
+void TfrmProgress::Refresh() {
+    FRefresh->stop();
+    if (FTextChanged) {
+        const QFontMetrics metrics(lblText->font());
+        const std::string shown = ShortenProgressText(FText, lblText->width(), [&metrics](const std::string& s) {
+            return metrics.horizontalAdvance(QString::fromStdString(s));
+        });
+        lblText->setText(QString::fromStdString(shown));
+        FTextChanged = false;
+    }
+    pbProgress->setValue(FPosition);
 }
 
 void TfrmProgress::ProgressHide() {

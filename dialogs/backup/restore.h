@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -63,8 +64,11 @@ private:
     int DateColumnWidth() const;
     int FixedColumnsWidth() const;
     void RunRestore();
+    void FollowRun();
 
     TRestoreTreeModel* FModel = nullptr;
+    int FRunNode = -1;              // the file the run is at
+    std::vector<int> FRunUnchecked; // files the run has unticked since the view last followed
     std::unique_ptr<TfrmProgress> FProgress;
     std::unique_ptr<TfrmVKOverwitre> FOverwrite;
     bool FShown = false;

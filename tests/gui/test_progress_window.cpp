@@ -43,18 +43,18 @@ void TestProgressWindow::textLineShortensWholePathComponents() {
     while (metrics.horizontalAdvance("src\\forms\\" + wide) <= 385)
         wide += "a";
     progress.SetText(("src\\forms\\" + wide).toStdString());
-    QCOMPARE(progress.lblText->text(), QString("src\\forms\\"));
+    QTRY_COMPARE(progress.lblText->text(), QString("src\\forms\\"));
     // A cut never happens at the last or last but one character: the folder before goes too.
     progress.SetText(("src\\" + wide + wide + "\\a").toStdString());
-    QCOMPARE(progress.lblText->text(), QString("src\\"));
+    QTRY_COMPARE(progress.lblText->text(), QString("src\\"));
 }
 
 void TestProgressWindow::textThatFitsIsShownAsGiven() {
     TfrmProgress progress;
     progress.SetText("src\\forms\\");
-    QCOMPARE(progress.lblText->text(), QString("src\\forms\\"));
+    QTRY_COMPARE(progress.lblText->text(), QString("src\\forms\\"));
     progress.SetText("");
-    QCOMPARE(progress.lblText->text(), QString());
+    QTRY_COMPARE(progress.lblText->text(), QString());
 }
 
 void TestProgressWindow::progressHideMovesLinesDown() {
@@ -77,7 +77,10 @@ void TestProgressWindow::barFollowsMaxAndSteps() {
     progress.ProgressStep(1);
     progress.ProgressStep(1);
     QCOMPARE(progress.pbProgress->maximum(), 3);
-    QCOMPARE(progress.pbProgress->value(), 2);
+    // The bar follows on the window's timer.
+    QTRY_COMPARE(progress.pbProgress->value(), 2);
+    progress.ProgressStep(5);
+    QTRY_COMPARE(progress.pbProgress->value(), 3);
 }
 
 // A caller that only polls in its loop still lets queued timers and painting through.
