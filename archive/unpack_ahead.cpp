@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vk {
 
@@ -92,14 +93,23 @@ TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& f
     : FPBF(pbf), FFiles(files), FTarget(target), FMayWrite(files.size(), false) {
     if (FTarget && FTarget->Folders) {
         std::unordered_map<std::string, std::size_t> first;
+        std::unordered_set<std::string> folders;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const auto parts = Place(files[i].Name, FTarget->KeepPaths);
             if (!parts)
                 continue;
-            const auto [at, inserted] = first.emplace(PlaceKey(*parts), i);
+            const std::string key = PlaceKey(*parts);
+            const auto [at, inserted] = first.emplace(key, i);
             FMayWrite[i] = inserted;
             FMayWrite[at->second] = FMayWrite[at->second] && inserted;
+            for (std::size_t end = key.find('/'); end + 1 < key.size(); end = key.find('/', end + 1))
+                folders.insert(key.substr(0, end + 1));
         }
+        // A file where the run also makes a folder (only a damaged archive holds such names):
+        // which comes first would depend on the workers, so the whole run goes in order.
+        for (const auto& [key, index] : first)
+            if (folders.count(key) > 0)
+                FMayWrite.assign(files.size(), false);
     }
     Fill();
 }

@@ -157,7 +157,7 @@ bench_corpus() {
         vorkeep "$vk backup $w/date.pbf" true \
         listing "find $tree -printf '%s %T@\n' > /dev/null" true \
         git "$g add -A && $g commit -q -m again || true" true
-    row time "$name: unchanged re-backup, date/size" "$name-same-date" vorkeep listing 3.0
+    row time "$name: unchanged re-backup, date/size" "$name-same-date" vorkeep listing 1.2
     row time "$name: unchanged re-backup, date/size vs git" "$name-same-date" vorkeep git -
     run "$name-same-hash" "unchanged re-backup, hash" $fast_runs \
         vorkeep "$vk backup $w/hash.pbf" true \
@@ -194,7 +194,7 @@ bench_corpus() {
     checksums "$w/out-vk" >"$w/restored.md5"
     cmp -s "$w/original.md5" "$w/restored.md5" || fail "$name: the restored tree differs from the original"
     say "  restored tree checked: $count files identical"
-    row time "$name: full restore" "$name-restore" vorkeep "tar -xzf" 1.5
+    row time "$name: full restore" "$name-restore" vorkeep "tar -xzf" 0.7
     rm -rf "$w"
 }
 
@@ -223,9 +223,9 @@ bench_big() {
     say "  backup: peak ${b% *} KiB in ${b#* } s; restore: peak ${r% *} KiB in ${r#* } s (checked)"
     say "  archive: $(($(stat -c %s "$w/big.pbf") / 1048576)) MiB"
     # shellcheck disable=SC2086
-    row mem "$big_mib MiB file: backup" $b 64
+    row mem "$big_mib MiB file: backup" $b 32
     # shellcheck disable=SC2086
-    row mem "$big_mib MiB file: restore" $r 64
+    row mem "$big_mib MiB file: restore" $r 32
     rm -rf "$w"
 }
 

@@ -21,8 +21,6 @@ namespace {
 constexpr int kClientWidth = 400;
 constexpr int kClientHeight = 67;
 constexpr int kTextWidth = 385;
-// SetText runs once per file; painting each one would cost more than the work on small files.
-constexpr int kTextEventInterval = 20;
 
 } // namespace
 
@@ -54,6 +52,10 @@ TfrmProgress::TfrmProgress(QWidget* centreOver)
     pbProgress->setRange(0, 100);
     pbProgress->setValue(0);
     pbProgress->setTextVisible(false);
+    FRefresh = new QTimer(this);
+    FRefresh->setSingleShot(true);
+    FRefresh->setInterval(kRefreshInterval);
+    connect(FRefresh, &QTimer::timeout, this, &TfrmProgress::Refresh);
     FSinceEvents.start();
 }
 
@@ -67,15 +69,14 @@ void TfrmProgress::Show() {
 void TfrmProgress::SetCaption(const std::string& text) {
     lblCaption->setText(QString::fromStdString(text));
     lblCaption->adjustSize();
+    Refresh();
     ProcessEvents();
 }
 
 void TfrmProgress::SetText(const std::string& text) {
-    const QFontMetrics metrics(lblText->font());
-    const std::string shown = ShortenProgressText(text, lblText->width(), [&metrics](const std::string& s) {
-        return metrics.horizontalAdvance(QString::fromStdString(s));
-    });
-    lblText->setText(QString::fromStdString(SlashedName(shown)));
+    FText = text;
+    FTextChanged = true;
+    RefreshLater();
     if (FSinceEvents.elapsed() >= kTextEventInterval)
         ProcessEvents();
 }
@@ -83,20 +84,42 @@ void TfrmProgress::SetText(const std::string& text) {
 void TfrmProgress::ProgressSetMax(int value) {
     const std::int64_t units = std::int64_t(value) * kPartSteps;
     pbProgress->setMaximum(static_cast<int>(std::min<std::int64_t>(units, std::numeric_limits<int>::max())));
+    FPosition = std::min(FPosition, pbProgress->maximum());
 }
 
 void TfrmProgress::ProgressStep(int delta) {
     FSteps += delta;
-    pbProgress->setValue(
-        static_cast<int>(std::min<std::int64_t>(pbProgress->maximum(), std::int64_t(FSteps) * kPartSteps)));
+    MoveTo(std::int64_t(FSteps) * kPartSteps);
 }
 
 void TfrmProgress::ProgressPart(std::int64_t done, std::int64_t total) {
     if (total <= 0)
         return;
     const std::int64_t part = std::clamp<std::int64_t>(done * kPartSteps / total, 0, kPartSteps);
-    const std::int64_t value = std::int64_t(FSteps) * kPartSteps + part;
-    pbProgress->setValue(static_cast<int>(std::min<std::int64_t>(pbProgress->maximum(), value)));
+    MoveTo(std::int64_t(FSteps) * kPartSteps + part);
+}
+
+void TfrmProgress::MoveTo(std::int64_t units) {
+    FPosition = static_cast<int>(std::min<std::int64_t>(pbProgress->maximum(), units));
+    RefreshLater();
+}
+
+void TfrmProgress::RefreshLater() {
+    if (!FRefresh->isActive())
+        FRefresh->start();
+}
+
+void TfrmProgress::Refresh() {
+    FRefresh->stop();
+    if (FTextChanged) {
+        const QFontMetrics metrics(lblText->font());
+        const std::string shown = ShortenProgressText(FText, lblText->width(), [&metrics](const std::string& s) {
+            return metrics.horizontalAdvance(QString::fromStdString(s));
+        });
+        lblText->setText(QString::fromStdString(SlashedName(shown)));
+        FTextChanged = false;
+    }
+    pbProgress->setValue(FPosition);
 }
 
 void TfrmProgress::ProgressHide() {

@@ -216,6 +216,7 @@ void TfrmVKRestore::btnRestoreClick() {
         FOverwrite.reset();
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
     }
+    FollowRun();
     FProgress.reset();
     FOverwrite.reset();
     EnableControls(true);
@@ -233,18 +234,36 @@ void TfrmVKRestore::RunRestore() {
     const std::string target = RestoreTargetFolder(edtRestoreFolder->text().toStdString());
     edtRestoreFolder->setText(QString::fromStdString(target));
 
+    // The row of the file at hand and the cleared ticks follow the run on a timer, as the
+    // progress window does: moving and repainting the tree for every file would cost more
+    // than restoring it.
+    FRunNode = -1;
+    FRunUnchecked.clear();
+    QTimer follow;
+    follow.setInterval(TfrmProgress::kRefreshInterval);
+    connect(&follow, &QTimer::timeout, this, &TfrmVKRestore::FollowRun);
+    follow.start();
     TRestoreRunHooks hooks;
-    hooks.OnFile = [this](int node) {
-        const QModelIndex index = FModel->IndexOf(node);
-        vstFileList->setCurrentIndex(index);
-        vstFileList->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    };
+    hooks.OnFile = [this](int node) { FRunNode = node; };
     hooks.Ask = [this](const TOverwriteQuestion& question, int preselected) {
+        FollowRun();
         return FOverwrite->Ask(question, preselected);
     };
-    hooks.OnUnchecked = [this](int node) { FModel->NodeCheckChanged(node); };
+    hooks.OnUnchecked = [this](int node) { FRunUnchecked.push_back(node); };
     FCancelled = false;
     FCancelled = !RestoreCheckedFiles(FPBF, tree, target, cbPath->isChecked(), *FProgress, hooks);
+}
+
+// Brings the tree up to the run: the row of the file at hand, the ticks cleared so far.
+void TfrmVKRestore::FollowRun() {
+    if (FRunNode >= 0) {
+        const QModelIndex index = FModel->IndexOf(FRunNode);
+        vstFileList->setCurrentIndex(index);
+        vstFileList->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        FRunNode = -1;
+    }
+    FModel->NodesCheckChanged(FRunUnchecked);
+    FRunUnchecked.clear();
 }
 
 void ExecRestoreDialog(QWidget* owner, TPBF& pbf, int pointIndex) {

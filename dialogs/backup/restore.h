@@ -66,8 +66,11 @@ private:
     int DateColumnWidth() const;
     int FixedColumnsWidth() const;
     void RunRestore();
+    void FollowRun();
 
     TRestoreTreeModel* FModel = nullptr;
+    int FRunNode = -1;              // the file the run is at
+    std::vector<int> FRunUnchecked; // files the run has unticked since the view last followed
     std::unique_ptr<TfrmProgress> FProgress;
     std::unique_ptr<TfrmVKOverwitre> FOverwrite;
     std::vector<int> FExpandedUnfiltered; // folders open before the filter, opened again when it is cleared

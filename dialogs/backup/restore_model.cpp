@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QStyle>
+#include <unordered_set>
 
 namespace vk {
 
@@ -126,6 +127,15 @@ void TRestoreTreeModel::NodeCheckChanged(int node) {
         const QModelIndex changed = IndexOf(at);
         emit dataChanged(changed, changed, {Qt::CheckStateRole});
     }
+}
+
+void TRestoreTreeModel::NodesCheckChanged(const std::vector<int>& nodes) {
+    std::unordered_set<int> signalled;
+    for (const int node : nodes)
+        for (int at = node; at >= 0 && signalled.insert(at).second; at = FTree->Node(at).Parent) {
+            const QModelIndex changed = IndexOf(at);
+            emit dataChanged(changed, changed, {Qt::CheckStateRole});
+        }
 }
 
 // One signal per folder below the node, covering its children.

@@ -26,6 +26,8 @@ public:
     void SetFilter(const std::string& text);
     // Repaints a node whose tick changed and the folders above it.
     void NodeCheckChanged(int node);
+    // The same for many nodes at once: a folder above several of them is signalled once.
+    void NodesCheckChanged(const std::vector<int>& nodes);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -43,18 +43,18 @@ void TestProgressWindow::textLineShortensWholePathComponents() {
     while (metrics.horizontalAdvance("src\\forms\\" + wide) <= 385)
         wide += "a";
     progress.SetText(("src\\forms\\" + wide).toStdString());
-    QCOMPARE(progress.lblText->text(), QString("src/forms/")); // stored names show with '/'
+    QTRY_COMPARE(progress.lblText->text(), QString("src/forms/")); // stored names show with '/'
     // A cut never happens at the last or last but one character: the folder before goes too.
     progress.SetText(("src\\" + wide + wide + "\\a").toStdString());
-    QCOMPARE(progress.lblText->text(), QString("src/"));
+    QTRY_COMPARE(progress.lblText->text(), QString("src/"));
 }
 
 void TestProgressWindow::textThatFitsIsShownAsGiven() {
     TfrmProgress progress;
     progress.SetText("src\\forms\\");
-    QCOMPARE(progress.lblText->text(), QString("src/forms/"));
+    QTRY_COMPARE(progress.lblText->text(), QString("src/forms/"));
     progress.SetText("");
-    QCOMPARE(progress.lblText->text(), QString());
+    QTRY_COMPARE(progress.lblText->text(), QString());
 }
 
 void TestProgressWindow::progressHideMovesLinesDown() {
@@ -78,14 +78,14 @@ void TestProgressWindow::barFollowsMaxAndSteps() {
     progress.ProgressStep(1);
     const int unit = TfrmProgress::kPartSteps;
     QCOMPARE(progress.pbProgress->maximum(), 3 * unit);
-    QCOMPARE(progress.pbProgress->value(), 2 * unit);
+    QTRY_COMPARE(progress.pbProgress->value(), 2 * unit);
     // The third file, a large one, moves the bar while it is worked on.
     progress.ProgressPart(25, 100);
-    QCOMPARE(progress.pbProgress->value(), 2 * unit + unit / 4);
+    QTRY_COMPARE(progress.pbProgress->value(), 2 * unit + unit / 4);
     progress.ProgressPart(100, 100);
-    QCOMPARE(progress.pbProgress->value(), 3 * unit);
+    QTRY_COMPARE(progress.pbProgress->value(), 3 * unit);
     progress.ProgressStep(1);
-    QCOMPARE(progress.pbProgress->value(), 3 * unit);
+    QTRY_COMPARE(progress.pbProgress->value(), 3 * unit);
 }
 
 // A caller that only polls in its loop still lets queued timers and painting through.
