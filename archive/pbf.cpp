@@ -257,13 +257,11 @@ std::int64_t TPBF::ArchiveSize() const {
 }
 
 std::int64_t TPBF::PointsEnd() const {
-    return FPoints.empty() ? static_cast<std::int64_t>(kArchiveHeaderSize)
-                           : static_cast<std::int64_t>(FPoints.back().Position) + FPoints.back().BlockSize;
+    return FPoints.empty() ? kFirstBlockAt : std::int64_t{FPoints.back().Position} + FPoints.back().BlockSize;
 }
 
 std::int64_t TPBF::ToDoStart() const {
-    return PointsEnd() + FHeader.NameLength + FHeader.FolderLength + FHeader.DescriptionLength + FHeader.MasksLength +
-           FHeader.FoldersLength;
+    return PointsEnd() + PropertiesSize(FHeader);
 }
 
 std::int64_t TPBF::ToDoSize() const {
@@ -274,11 +272,10 @@ std::int64_t TPBF::ToDoSize() const {
     ReadExact(count, 4, start);
     const auto n = static_cast<std::int32_t>(LoadLe32(count));
     if (n <= 0)
-        return 4;
+        return ToDoSectionSize(n, 0);
     std::uint8_t length[4];
-    ReadExact(length, 4, start + 4);
-    return 4 + 4 + static_cast<std::int64_t>(static_cast<std::int32_t>(LoadLe32(length))) +
-           static_cast<std::int64_t>(kToDoItemTrailerSize) * n;
+    ReadExact(length, 4, start + kToDoCountSize);
+    return ToDoSectionSize(n, static_cast<std::int32_t>(LoadLe32(length)));
 }
 
 std::int64_t TPBF::DataSize() const {
@@ -314,38 +311,33 @@ void TPBF::ReadHeader() {
 void TPBF::LoadPoints() {
     // Offsets are int32 in the format: nothing beyond 2 GB can be part of an archive.
     const std::int64_t fileSize = std::min(FStream->Size(), kMaxArchiveSize);
-    if (static_cast<std::int64_t>(kPointHeaderSize) * FHeader.PointCount >
-        fileSize - static_cast<std::int64_t>(kArchiveHeaderSize))
+    if (PointHeadersSize(FHeader.PointCount) > fileSize - kFirstBlockAt)
         throw StreamReadError();
     FPoints.assign(FHeader.PointCount, TPoint{});
-    std::int64_t position = kArchiveHeaderSize;
+    std::int64_t position = kFirstBlockAt;
     for (TPoint& point : FPoints) {
-        if (position + static_cast<std::int64_t>(kPointHeaderSize) > fileSize)
+        if (position + PointHeadersSize(1) > fileSize)
             throw StreamReadError();
         std::uint8_t header[kPointHeaderSize];
         ReadExact(header, kPointHeaderSize, position);
         static_cast<TPointHeader&>(point) = DecodePointHeader(header);
         point.Position = static_cast<std::int32_t>(position);
-        const std::int64_t fixed = static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
-                                   point.ListLength + static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
-        if (point.ListLength < 0 || point.BlockSize < fixed || point.BlockSize > fileSize - position)
+        if (point.ListLength < 0 || point.BlockSize < RecordsAt(point) || point.BlockSize > fileSize - position)
             throw StreamReadError();
-        std::int64_t at = position + static_cast<std::int64_t>(kPointHeaderSize);
+        std::int64_t at = position + PointHeadersSize(1);
         point.Description = UnpackString(ReadBytes(at, point.DescriptionLength));
         at += point.DescriptionLength;
         point.FileList = SplitListText(UnpackString(ReadBytes(at, point.ListLength)));
         at += point.ListLength;
-        const std::string sizes = ReadBytes(at, static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount);
+        const std::string sizes = ReadBytes(at, DataSizesSize(point.NewCount));
         point.DataSizes.resize(point.NewCount);
-        // The records and references must fit the block; then every later read stays inside it.
-        std::int64_t used = fixed + static_cast<std::int64_t>(kReferenceSize) * point.RefCount;
         for (std::size_t i = 0; i < point.NewCount; ++i) {
-            point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes.data() + 4 * i));
+            point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes.data() + kDataSizeEntrySize * i));
             if (point.DataSizes[i] < 0)
                 throw StreamReadError();
-            used += static_cast<std::int64_t>(kFileEntrySize) + point.DataSizes[i];
         }
-        if (used > point.BlockSize)
+        // The records and references must fit the block; then every later read stays inside it.
+        if (BlockContentSize(point, point.DataSizes) > point.BlockSize)
             throw StreamReadError();
         position += point.BlockSize;
     }
@@ -381,14 +373,14 @@ void TPBF::LoadToDo() {
     if (n == 0)
         return;
     // Each item needs at least its 8 trailing bytes: a larger count cannot be in this file.
-    if (n < 0 || static_cast<std::int64_t>(kToDoItemTrailerSize) * n > fileSize - at)
+    if (n < 0 || ToDoTrailersSize(n) > fileSize - at)
         throw StreamReadError();
     ReadExact(number, 4, at);
     const auto length = static_cast<std::int32_t>(LoadLe32(number));
     at += 4;
     const TStringList lines = SplitListText(UnpackString(ReadBytes(at, length)));
     at += length;
-    const std::string trailers = ReadBytes(at, static_cast<std::int64_t>(kToDoItemTrailerSize) * n);
+    const std::string trailers = ReadBytes(at, ToDoTrailersSize(n));
     FToDoItems.resize(static_cast<std::size_t>(n));
     const auto count = static_cast<std::size_t>(n);
     for (std::size_t f = 0; f < count; ++f) {

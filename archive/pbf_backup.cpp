@@ -205,12 +205,16 @@ private:
             throw Error("The description is too long to be stored.");
         // Unpacked, the size of the new block is known now: refuse before writing anything.
         if (FPBF.FCompression == kCompressionNone) {
-            std::int64_t end = FPBF.DataSize() + static_cast<std::int64_t>(kPointHeaderSize) +
-                               static_cast<std::int64_t>(FPackedDescription.size() + packedListLength) +
-                               static_cast<std::int64_t>(kReferenceSize) * FPBF.FReferences.size();
+            TPointHeader planned;
+            planned.NewCount = static_cast<std::uint16_t>(FPBF.FFilesToBackup.size());
+            planned.RefCount = static_cast<std::uint16_t>(FPBF.FReferences.size());
+            planned.DescriptionLength = static_cast<std::uint16_t>(FPackedDescription.size());
+            planned.ListLength = static_cast<std::int32_t>(packedListLength);
+            std::vector<std::int32_t> sizes;
+            sizes.reserve(FPBF.FFilesToBackup.size());
             for (const TFileToBackup& file : FPBF.FFilesToBackup)
-                end += static_cast<std::int64_t>(kDataSizeEntrySize + kFileEntrySize) + file.Size;
-            if (end > kMaxArchiveSize)
+                sizes.push_back(file.Size);
+            if (FPBF.DataSize() + BlockContentSize(planned, sizes) > kMaxArchiveSize)
                 throw Error(kArchiveTooLarge);
         }
     }
@@ -274,9 +278,7 @@ private:
         std::string sizes;
         for (std::int32_t size : point.DataSizes)
             AppendLe32(sizes, static_cast<std::uint32_t>(size));
-        FPBF.WriteAt(point.Position + static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
-                         point.ListLength,
-                     sizes.data(), sizes.size());
+        FPBF.WriteAt(point.Position + DataSizesAt(point), sizes.data(), sizes.size());
         EncodePointHeader(point, header);
         FPBF.WriteAt(point.Position, header, kPointHeaderSize);
     }
@@ -347,7 +349,7 @@ private:
         const std::int64_t entryAt = FAt + static_cast<std::int64_t>(FBuffer.size());
         std::uint8_t entry[kFileEntrySize] = {};
         Write(entry, kFileEntrySize);
-        const std::int64_t dataAt = entryAt + static_cast<std::int64_t>(kFileEntrySize);
+        const std::int64_t dataAt = entryAt + kRecordDataAt;
         TMD5Digest digest{};
         const bool stored = StreamContent(file, FSources[j], digest);
         if (!stored) {
@@ -365,8 +367,7 @@ private:
         UniqueFd fd = OpenSource(source);
         if (!fd)
             return false;
-        const bool pack =
-            FPBF.FCompression != kCompressionNone && file.Size >= static_cast<std::int64_t>(kMinPackedLength);
+        const bool pack = IsPackedData(FPBF.FCompression, file.Size);
         ParallelDeflater deflater(FPool, kStreamPiecesInFlight);
         const ByteSink sink = [this](const char* data, std::size_t size) { Write(data, size); };
         const auto poll = [this] { FProgress->Poll(); };
