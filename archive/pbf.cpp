@@ -5,6 +5,7 @@
 #include "support/errors.h"
 #include "support/kfiles.h"
 #include "support/lebytes.h"
+#include "support/stored_text.h"
 #include "support/strep.h"
 
 #include <algorithm>
@@ -20,23 +21,6 @@ constexpr double kNoPointDate = -726482.0;
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Lone CR or LF would split an item over two lines of the section: store every line break as
-// CR LF, so that it is escaped.
-std::string NormalizeLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            out += "\r\n";
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // A category is one line of the section.
@@ -451,7 +435,7 @@ std::string TPBF::ToDoSection() const {
     TStringList lines;
     lines.reserve(2 * FToDoItems.size());
     for (const TToDoItem& item : FToDoItems)
-        lines.push_back(EscapeToDoText(NormalizeLineBreaks(item.Text)));
+        lines.push_back(EscapeToDoText(MemoTextToStored(item.Text))); // a lone CR or LF would split the item
     for (const TToDoItem& item : FToDoItems)
         lines.push_back(SingleLine(item.Category));
     const std::string packed = PackString(ListText(lines));

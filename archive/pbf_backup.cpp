@@ -7,10 +7,10 @@
 #include "support/lebytes.h"
 #include "support/masks.h"
 #include "support/parallel_deflate.h"
+#include "support/stored_text.h"
 #include "support/workpool.h"
 
 #include <algorithm>
-#include <cctype>
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,17 +30,6 @@ constexpr std::size_t kFoldersInFlight = 64;
 constexpr std::size_t kStreamPiece = 1 << 20;
 constexpr std::size_t kStreamPiecesInFlight = 8;
 constexpr std::size_t kWriteBuffer = 1 << 20;
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string ToArchiveSeparators(std::string s) {
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return s;
-}
 
 // Opens what the scan found, unless it has been replaced by anything but a regular file since.
 UniqueFd OpenSource(const TScanEntry& source) {
@@ -104,12 +93,14 @@ private:
         for (const std::string& mask : FPBF.FExcludeMasks)
             FMasks.emplace_back(mask);
         for (const std::string& folder : FPBF.FExcludeFolders)
-            FExcludedFolders.insert(LowerAscii(ToArchiveSeparators(folder)));
+            FExcludedFolders.insert(ExcludedFolderKey(folder));
         TScanRules rules;
         rules.IsMaskExcluded = [this](const std::string& name) {
             return std::any_of(FMasks.begin(), FMasks.end(), [&](const TMask& m) { return m.Matches(name); });
         };
-        rules.IsFolderExcluded = [this](const std::string& rel) { return FExcludedFolders.count(LowerAscii(rel)) > 0; };
+        rules.IsFolderExcluded = [this](const std::string& rel) {
+            return FExcludedFolders.count(ExcludedFolderKey(rel)) > 0;
+        };
         rules.OnFolder = [this](const std::string& rel) { FProgress->SetText(rel); };
         return rules;
     }
@@ -459,9 +450,9 @@ bool TPBF::IsMaskExcluded(const std::string& fileName) const {
 }
 
 bool TPBF::IsFolderExcluded(const std::string& folder) const {
-    const std::string rel = LowerAscii(ToArchiveSeparators(RelativePath(FProjectFolder, folder)));
+    const std::string rel = ExcludedFolderKey(RelativePath(FProjectFolder, folder));
     return std::any_of(FExcludeFolders.begin(), FExcludeFolders.end(),
-                       [&](const std::string& entry) { return LowerAscii(ToArchiveSeparators(entry)) == rel; });
+                       [&](const std::string& entry) { return ExcludedFolderKey(entry) == rel; });
 }
 
 TVersion ProposedVersion(const TPBF& pbf) {

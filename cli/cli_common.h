@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/pbf.h"
+#include "support/stored_text.h"
 
 #include <memory>
 #include <string>
@@ -19,9 +20,10 @@ int ParsePointIndex(const std::string& text, const TPBF& pbf);
 // "A.B.C.D" with each part in its field's range.
 TVersion ParseVersion(const std::string& text);
 
-// A relative name as typed (with '/' or '\') in the archive's form, and back for showing.
-std::string ToStoredName(const std::string& name);
-std::string ShownName(const std::string& stored);
+// A relative name is typed with '/' or '\' (ToStoredName) and shown as this system spells it.
+inline std::string ShownName(const std::string& stored) {
+    return ToNativeName(stored);
+}
 
 // A folder given on the command line as an absolute path with a trailing '/'.
 std::string AbsoluteFolder(const std::string& path);

@@ -4,7 +4,7 @@
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/setup/todo.h"
 #include "qtcommon/kmsg.h"
-#include "support/memo_text.h"
+#include "support/stored_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
