@@ -159,46 +159,18 @@ void TPBF::Close() {
 void TPBF::SetProperties(const std::string& projectName, const std::string& description,
                          const std::string& projectFolder, const std::string& excludeMasks,
                          const std::string& excludeFolders) {
-    const std::int64_t usedEnd = DataSize();
-    const auto oldName = FProjectName;
-    const auto oldDescription = FDescription;
-    const auto oldFolder = FProjectFolder;
-    const auto oldMasks = FExcludeMasks;
-    const auto oldFolders = FExcludeFolders;
-    FProjectName = projectName;
-    FDescription = description;
-    FProjectFolder = projectFolder;
-    FExcludeMasks = SplitListText(excludeMasks);
-    FExcludeFolders = SplitListText(excludeFolders);
-    try {
-        const TArchiveHeader header = MakeHeader();
-        const std::string tail = PropertiesAndToDo();
-        BeginUpdate(PointsEnd(), usedEnd);
-        WriteAt(PointsEnd(), tail.data(), tail.size());
-        CommitUpdate(header);
-    } catch (...) {
-        RollbackUpdate();
-        FProjectName = oldName;
-        FDescription = oldDescription;
-        FProjectFolder = oldFolder;
-        FExcludeMasks = oldMasks;
-        FExcludeFolders = oldFolders;
-        MakeHeader();
-        throw;
-    }
+    TArchiveState next = CurrentState();
+    next.ProjectName = projectName;
+    next.Description = description;
+    next.ProjectFolder = projectFolder;
+    next.ExcludeMasks = SplitListText(excludeMasks);
+    next.ExcludeFolders = SplitListText(excludeFolders);
+    Update(std::move(next));
 }
 
+// The list is the one the caller has edited in FToDoItems.
 void TPBF::SaveToDo() {
-    try {
-        const std::string section = ToDoSection();
-        const std::int64_t start = ToDoStart();
-        BeginUpdate(start, DataSize());
-        WriteAt(start, section.data(), section.size());
-        CommitUpdate(FHeader);
-    } catch (...) {
-        RollbackUpdate();
-        throw;
-    }
+    Update(CurrentState());
 }
 
 void TPBF::SetFlag(std::uint8_t mask, bool value) {
@@ -398,50 +370,129 @@ std::unique_ptr<TProgress> TPBF::NewProgress(const std::string& caption, bool qu
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-TArchiveHeader TPBF::MakeHeader() {
-    if (FProjectName.size() > kMaxNameLength)
+TPBF::TArchiveState TPBF::CurrentState() const {
+    return {FProjectName, FDescription, FProjectFolder, FExcludeMasks, FExcludeFolders, FToDoItems, FPoints.size(), {}};
+}
+
+void TPBF::Update(TArchiveState next, const TBlockWrite& writeBlock) {
+    if (!FStream)
+        throw Error("The archive is not open.");
+    // Everything that can be refused is refused before the first byte changes. Properties that
+    // stay keep their stored bytes.
+    const bool propertiesKept = next.ProjectName == FProjectName && next.Description == FDescription &&
+                                next.ProjectFolder == FProjectFolder && next.ExcludeMasks == FExcludeMasks &&
+                                next.ExcludeFolders == FExcludeFolders;
+    const TPackedProperties packed =
+        propertiesKept ? TPackedProperties{FPackedDescription, FPackedMasks, FPackedFolders} : PackProperties(next);
+    const TArchiveHeader header = HeaderFor(next, packed);
+    const std::string properties =
+        next.ProjectName + next.ProjectFolder + packed.Description + packed.Masks + packed.Folders;
+    const std::string toDo = ToDoSection(next.ToDoItems);
+
+    // The new file differs from the old one from the first byte of the new block, of the tail
+    // after the kept points, or of the ToDo section when nothing before it changes.
+    std::int64_t keptEnd = kFirstBlockAt;
+    if (next.PointsKept > 0)
+        keptEnd = std::int64_t{FPoints[next.PointsKept - 1].Position} + FPoints[next.PointsKept - 1].BlockSize;
+    const bool onlyToDo = propertiesKept && next.PointsKept == FPoints.size() && !next.NewPoint;
+    const std::int64_t firstChanged = onlyToDo ? ToDoStart() : keptEnd;
+    // The journal keeps the used bytes the change overwrites; a new block's end is known only
+    // once it is written, so then it keeps everything up to the old used end.
+    const std::int64_t usedEnd = DataSize();
+    const std::int64_t lastChanged =
+        next.NewPoint ? usedEnd
+                      : std::min(usedEnd, keptEnd + static_cast<std::int64_t>(properties.size() + toDo.size()));
+    BeginUpdate(firstChanged, lastChanged);
+    try {
+        std::int64_t tailAt = keptEnd;
+        if (next.NewPoint) {
+            next.NewPoint->Position = static_cast<std::int32_t>(keptEnd);
+            writeBlock(*next.NewPoint, [this](std::int64_t offset, const void* data, std::size_t size) {
+                WriteAt(offset, data, size);
+            });
+            tailAt += next.NewPoint->BlockSize;
+        }
+        const std::string tail = onlyToDo ? toDo : properties + toDo;
+        WriteAt(onlyToDo ? firstChanged : tailAt, tail.data(), tail.size());
+        CommitUpdate(header);
+    } catch (...) {
+        RollbackUpdate();
+        throw;
+    }
+    FProjectName = std::move(next.ProjectName);
+    FDescription = std::move(next.Description);
+    FProjectFolder = std::move(next.ProjectFolder);
+    FExcludeMasks = std::move(next.ExcludeMasks);
+    FExcludeFolders = std::move(next.ExcludeFolders);
+    FToDoItems = std::move(next.ToDoItems);
+    FPoints.resize(next.PointsKept);
+    if (next.NewPoint)
+        FPoints.push_back(std::move(*next.NewPoint));
+    FPackedDescription = packed.Description;
+    FPackedMasks = packed.Masks;
+    FPackedFolders = packed.Folders;
+    FHeader = header;
+}
+
+TPBF::TPackedProperties TPBF::PackProperties(const TArchiveState& state) const {
+    if (state.ProjectName.size() > kMaxNameLength)
         throw Error("The project name is longer than 255 bytes.");
-    if (FProjectFolder.size() > kMaxShortLength)
+    if (state.ProjectFolder.size() > kMaxShortLength)
         throw Error("The project folder is longer than 65535 bytes.");
-    if (FPoints.size() > UINT16_MAX)
-        throw Error("The archive cannot hold more than 65535 restore points.");
-    FPackedDescription = PackString(FDescription);
-    FPackedMasks = PackString(ListText(FExcludeMasks));
-    FPackedFolders = PackString(ListText(FExcludeFolders));
-    if (FPackedDescription.size() > kMaxShortLength || FPackedMasks.size() > kMaxShortLength ||
-        FPackedFolders.size() > kMaxShortLength)
+    TPackedProperties packed{PackString(state.Description), PackString(ListText(state.ExcludeMasks)),
+                             PackString(ListText(state.ExcludeFolders))};
+    if (packed.Description.size() > kMaxShortLength || packed.Masks.size() > kMaxShortLength ||
+        packed.Folders.size() > kMaxShortLength)
         throw Error("The project description or exclusions are too long to be stored.");
-    FHeader.Flags = FFlags;
-    FHeader.Compression = FCompression;
-    FHeader.Created = FCreated;
-    FHeader.NameLength = static_cast<std::uint8_t>(FProjectName.size());
-    FHeader.DescriptionLength = static_cast<std::uint16_t>(FPackedDescription.size());
-    FHeader.FolderLength = static_cast<std::uint16_t>(FProjectFolder.size());
-    FHeader.MasksLength = static_cast<std::uint16_t>(FPackedMasks.size());
-    FHeader.FoldersLength = static_cast<std::uint16_t>(FPackedFolders.size());
-    FHeader.PointCount = static_cast<std::uint16_t>(FPoints.size());
+    return packed;
+}
+
+TArchiveHeader TPBF::HeaderFor(const TArchiveState& state, const TPackedProperties& packed) const {
+    const std::size_t points = state.PointsKept + (state.NewPoint ? 1 : 0);
+    if (points > UINT16_MAX)
+        throw Error("The archive cannot hold more than 65535 restore points.");
+    TArchiveHeader header = FHeader;
+    header.Flags = FFlags;
+    header.Compression = FCompression;
+    header.Created = FCreated;
+    header.NameLength = static_cast<std::uint8_t>(state.ProjectName.size());
+    header.DescriptionLength = static_cast<std::uint16_t>(packed.Description.size());
+    header.FolderLength = static_cast<std::uint16_t>(state.ProjectFolder.size());
+    header.MasksLength = static_cast<std::uint16_t>(packed.Masks.size());
+    header.FoldersLength = static_cast<std::uint16_t>(packed.Folders.size());
+    header.PointCount = static_cast<std::uint16_t>(points);
+    return header;
+}
+
+TArchiveHeader TPBF::MakeHeader() {
+    const TArchiveState state = CurrentState();
+    const TPackedProperties packed = PackProperties(state);
+    FHeader = HeaderFor(state, packed);
+    FPackedDescription = packed.Description;
+    FPackedMasks = packed.Masks;
+    FPackedFolders = packed.Folders;
     return FHeader;
 }
 
 std::string TPBF::PropertiesAndToDo() const {
-    return FProjectName + FProjectFolder + FPackedDescription + FPackedMasks + FPackedFolders + ToDoSection();
+    return FProjectName + FProjectFolder + FPackedDescription + FPackedMasks + FPackedFolders + ToDoSection(FToDoItems);
 }
 
-std::string TPBF::ToDoSection() const {
+std::string TPBF::ToDoSection(const std::vector<TToDoItem>& items) const {
     std::string section;
-    AppendLe32(section, static_cast<std::uint32_t>(FToDoItems.size()));
-    if (FToDoItems.empty())
+    AppendLe32(section, static_cast<std::uint32_t>(items.size()));
+    if (items.empty())
         return section;
     TStringList lines;
-    lines.reserve(2 * FToDoItems.size());
-    for (const TToDoItem& item : FToDoItems)
+    lines.reserve(2 * items.size());
+    for (const TToDoItem& item : items)
         lines.push_back(EscapeToDoText(MemoTextToStored(item.Text))); // a lone CR or LF would split the item
-    for (const TToDoItem& item : FToDoItems)
+    for (const TToDoItem& item : items)
         lines.push_back(SingleLine(item.Category));
     const std::string packed = PackString(ListText(lines));
     AppendLe32(section, static_cast<std::uint32_t>(packed.size()));
     section += packed;
-    for (const TToDoItem& item : FToDoItems) {
+    for (const TToDoItem& item : items) {
         AppendLe32(section, static_cast<std::uint32_t>(item.DonePoint));
         AppendLe32(section, static_cast<std::uint32_t>(item.Color));
     }
