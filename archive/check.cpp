@@ -122,11 +122,7 @@ private:
 
     void CheckPoint(int i) {
         const TPoint& point = FPBF.Point(i);
-        std::int64_t contents = static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
-                                point.ListLength + static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount +
-                                static_cast<std::int64_t>(kReferenceSize) * point.RefCount;
-        for (std::int32_t size : point.DataSizes)
-            contents += static_cast<std::int64_t>(kFileEntrySize) + size;
+        const std::int64_t contents = BlockContentSize(point, point.DataSizes);
         if (contents != point.BlockSize)
             Damage(At(i) + "the block is " + std::to_string(point.BlockSize) + " bytes, its contents " +
                    std::to_string(contents) + ".");
@@ -142,17 +138,10 @@ private:
         }
     }
 
-    std::int64_t RecordsStart(const TPoint& point) const {
-        return static_cast<std::int64_t>(point.Position) + static_cast<std::int64_t>(kPointHeaderSize) +
-               point.DescriptionLength + point.ListLength +
-               static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
-    }
-
     void CheckStoredFiles(int i) {
         const TPoint& point = FPBF.Point(i);
-        const bool packed = FPBF.FCompression != kCompressionNone;
         const std::size_t count = std::min<std::size_t>(point.NewCount, point.FileList.size());
-        std::int64_t at = RecordsStart(point);
+        std::int64_t at = point.Position + RecordsAt(point);
         for (std::size_t k = 0; k < count; ++k) {
             const TEffectiveFile file =
                 FPBF.ResolveReference({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(k)});
@@ -160,13 +149,13 @@ private:
             const std::int32_t stored = point.DataSizes[k];
             if (file.Size < 0)
                 Damage(At(i) + shown + " has a negative size.");
-            else if (!packed || stored < static_cast<std::int32_t>(kMinPackedLength)) {
+            else if (!IsPackedData(FPBF.FCompression, stored)) {
                 if (stored != file.Size)
                     Damage(At(i) + shown + " is " + std::to_string(file.Size) + " bytes, but " +
                            std::to_string(stored) + " bytes are stored.");
             } else {
                 std::uint8_t length[4];
-                ReadRaw(length, 4, at + static_cast<std::int64_t>(kFileEntrySize));
+                ReadRaw(length, 4, at + kRecordDataAt);
                 if (static_cast<std::int32_t>(LoadLe32(length)) != file.Size)
                     Damage(At(i) + shown + " is " + std::to_string(file.Size) + " bytes, but its packed data says " +
                            std::to_string(static_cast<std::int32_t>(LoadLe32(length))) + ".");
@@ -175,7 +164,7 @@ private:
                 Note(At(i) + shown + " has attribute bits beyond the low eight.");
             if (FReadData)
                 CheckContent(i, file);
-            at += static_cast<std::int64_t>(kFileEntrySize) + stored;
+            at += RecordSize(stored);
         }
     }
 
@@ -205,14 +194,15 @@ private:
     // True when every reference names a stored record of an older restore point.
     bool CheckReferences(int i) {
         const TPoint& point = FPBF.Point(i);
-        std::int64_t at = RecordsStart(point);
+        std::int64_t at = point.Position + RecordsAt(point);
         for (std::int32_t size : point.DataSizes)
-            at += static_cast<std::int64_t>(kFileEntrySize) + size;
+            at += RecordSize(size);
         std::string refs(kReferenceSize * point.RefCount, '\0');
         ReadRaw(refs.data(), refs.size(), at);
         bool sound = true;
         for (std::size_t j = 0; j < point.RefCount; ++j) {
-            const TFileReference ref = DecodeReference(reinterpret_cast<const std::uint8_t*>(refs.data()) + 4 * j);
+            const TFileReference ref =
+                DecodeReference(reinterpret_cast<const std::uint8_t*>(refs.data()) + kReferenceSize * j);
             const std::string which = "reference " + std::to_string(j) + " (" + std::to_string(ref.PointIndex) + ", " +
                                       std::to_string(ref.FileIndex) + ")";
             if (ref.PointIndex >= i) {
@@ -245,17 +235,16 @@ private:
 
     void CheckToDo() {
         try {
-            const std::int64_t start = FPBF.PointsEnd() + FHeader.NameLength + FHeader.FolderLength +
-                                       FHeader.DescriptionLength + FHeader.MasksLength + FHeader.FoldersLength;
+            const std::int64_t start = FPBF.PointsEnd() + PropertiesSize(FHeader);
             const auto n = FPBF.FToDoItems.size();
             if (n > 0) {
                 std::uint8_t length[4];
-                ReadRaw(length, 4, start + 4);
+                ReadRaw(length, 4, start + kToDoCountSize);
                 const auto packed = static_cast<std::int32_t>(LoadLe32(length));
                 if (packed < 0 || packed > FRaw->Size())
                     throw StreamReadError();
                 std::string text(static_cast<std::size_t>(packed), '\0');
-                ReadRaw(text.data(), text.size(), start + 8);
+                ReadRaw(text.data(), text.size(), start + kToDoTextAt);
                 if (FPBF.FCompression != kCompressionNone)
                     text = DecompressString(text);
                 const std::size_t lines = SplitListText(text).size();

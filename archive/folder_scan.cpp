@@ -3,6 +3,7 @@
 #include "archive/pbf_format.h"
 #include "support/daycount.h"
 #include "support/errors.h"
+#include "support/stored_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -110,7 +111,7 @@ private:
         if (kind == Kind::FolderLink)
             return;
         if (kind == Kind::Folder) {
-            const std::string sub = rel + name + "\\";
+            const std::string sub = rel + name + kStoredSeparator;
             if (FRules.IsFolderExcluded && FRules.IsFolderExcluded(sub))
                 return;
             if (!NameFitsFormat(name)) {

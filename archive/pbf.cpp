@@ -5,6 +5,7 @@
 #include "support/errors.h"
 #include "support/kfiles.h"
 #include "support/lebytes.h"
+#include "support/stored_text.h"
 #include "support/strep.h"
 
 #include <algorithm>
@@ -21,23 +22,6 @@ constexpr double kNoPointDate = -726482.0;
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Lone CR or LF would split an item over two lines of the section: store every line break as
-// CR LF, so that it is escaped.
-std::string NormalizeLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            out += "\r\n";
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // A category is one line of the section.
@@ -206,46 +190,18 @@ void TPBF::Close() {
 void TPBF::SetProperties(const std::string& projectName, const std::string& description,
                          const std::string& projectFolder, const std::string& excludeMasks,
                          const std::string& excludeFolders) {
-    const std::int64_t usedEnd = DataSize();
-    const auto oldName = FProjectName;
-    const auto oldDescription = FDescription;
-    const auto oldFolder = FProjectFolder;
-    const auto oldMasks = FExcludeMasks;
-    const auto oldFolders = FExcludeFolders;
-    FProjectName = projectName;
-    FDescription = description;
-    FProjectFolder = projectFolder;
-    FExcludeMasks = SplitListText(excludeMasks);
-    FExcludeFolders = SplitListText(excludeFolders);
-    try {
-        const TArchiveHeader header = MakeHeader();
-        const std::string tail = PropertiesAndToDo();
-        BeginUpdate(PointsEnd(), usedEnd);
-        WriteAt(PointsEnd(), tail.data(), tail.size());
-        CommitUpdate(header);
-    } catch (...) {
-        RollbackUpdate();
-        FProjectName = oldName;
-        FDescription = oldDescription;
-        FProjectFolder = oldFolder;
-        FExcludeMasks = oldMasks;
-        FExcludeFolders = oldFolders;
-        MakeHeader();
-        throw;
-    }
+    TArchiveState next = CurrentState();
+    next.ProjectName = projectName;
+    next.Description = description;
+    next.ProjectFolder = projectFolder;
+    next.ExcludeMasks = SplitListText(excludeMasks);
+    next.ExcludeFolders = SplitListText(excludeFolders);
+    Update(std::move(next));
 }
 
+// The list is the one the caller has edited in FToDoItems.
 void TPBF::SaveToDo() {
-    try {
-        const std::string section = ToDoSection();
-        const std::int64_t start = ToDoStart();
-        BeginUpdate(start, DataSize());
-        WriteAt(start, section.data(), section.size());
-        CommitUpdate(FHeader);
-    } catch (...) {
-        RollbackUpdate();
-        throw;
-    }
+    Update(CurrentState());
 }
 
 void TPBF::SetFlag(std::uint8_t mask, bool value) {
@@ -288,13 +244,11 @@ std::int64_t TPBF::ArchiveSize() const {
 }
 
 std::int64_t TPBF::PointsEnd() const {
-    return FPoints.empty() ? static_cast<std::int64_t>(kArchiveHeaderSize)
-                           : static_cast<std::int64_t>(FPoints.back().Position) + FPoints.back().BlockSize;
+    return FPoints.empty() ? kFirstBlockAt : std::int64_t{FPoints.back().Position} + FPoints.back().BlockSize;
 }
 
 std::int64_t TPBF::ToDoStart() const {
-    return PointsEnd() + FHeader.NameLength + FHeader.FolderLength + FHeader.DescriptionLength + FHeader.MasksLength +
-           FHeader.FoldersLength;
+    return PointsEnd() + PropertiesSize(FHeader);
 }
 
 std::int64_t TPBF::ToDoSize() const {
@@ -305,11 +259,10 @@ std::int64_t TPBF::ToDoSize() const {
     ReadExact(count, 4, start);
     const auto n = static_cast<std::int32_t>(LoadLe32(count));
     if (n <= 0)
-        return 4;
+        return ToDoSectionSize(n, 0);
     std::uint8_t length[4];
-    ReadExact(length, 4, start + 4);
-    return 4 + 4 + static_cast<std::int64_t>(static_cast<std::int32_t>(LoadLe32(length))) +
-           static_cast<std::int64_t>(kToDoItemTrailerSize) * n;
+    ReadExact(length, 4, start + kToDoCountSize);
+    return ToDoSectionSize(n, static_cast<std::int32_t>(LoadLe32(length)));
 }
 
 std::int64_t TPBF::DataSize() const {
@@ -345,38 +298,33 @@ void TPBF::ReadHeader() {
 void TPBF::LoadPoints() {
     // Offsets are int32 in the format: nothing beyond 2 GB can be part of an archive.
     const std::int64_t fileSize = std::min(FStream->Size(), kMaxArchiveSize);
-    if (static_cast<std::int64_t>(kPointHeaderSize) * FHeader.PointCount >
-        fileSize - static_cast<std::int64_t>(kArchiveHeaderSize))
+    if (PointHeadersSize(FHeader.PointCount) > fileSize - kFirstBlockAt)
         throw StreamReadError();
     FPoints.assign(FHeader.PointCount, TPoint{});
-    std::int64_t position = kArchiveHeaderSize;
+    std::int64_t position = kFirstBlockAt;
     for (TPoint& point : FPoints) {
-        if (position + static_cast<std::int64_t>(kPointHeaderSize) > fileSize)
+        if (position + PointHeadersSize(1) > fileSize)
             throw StreamReadError();
         std::uint8_t header[kPointHeaderSize];
         ReadExact(header, kPointHeaderSize, position);
         static_cast<TPointHeader&>(point) = DecodePointHeader(header);
         point.Position = static_cast<std::int32_t>(position);
-        const std::int64_t fixed = static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength +
-                                   point.ListLength + static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
-        if (point.ListLength < 0 || point.BlockSize < fixed || point.BlockSize > fileSize - position)
+        if (point.ListLength < 0 || point.BlockSize < RecordsAt(point) || point.BlockSize > fileSize - position)
             throw StreamReadError();
-        std::int64_t at = position + static_cast<std::int64_t>(kPointHeaderSize);
+        std::int64_t at = position + PointHeadersSize(1);
         point.Description = UnpackString(ReadBytes(at, point.DescriptionLength));
         at += point.DescriptionLength;
         point.FileList = SplitListText(UnpackString(ReadBytes(at, point.ListLength)));
         at += point.ListLength;
-        const std::string sizes = ReadBytes(at, static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount);
+        const std::string sizes = ReadBytes(at, DataSizesSize(point.NewCount));
         point.DataSizes.resize(point.NewCount);
-        // The records and references must fit the block; then every later read stays inside it.
-        std::int64_t used = fixed + static_cast<std::int64_t>(kReferenceSize) * point.RefCount;
         for (std::size_t i = 0; i < point.NewCount; ++i) {
-            point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes.data() + 4 * i));
+            point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes.data() + kDataSizeEntrySize * i));
             if (point.DataSizes[i] < 0)
                 throw StreamReadError();
-            used += static_cast<std::int64_t>(kFileEntrySize) + point.DataSizes[i];
         }
-        if (used > point.BlockSize)
+        // The records and references must fit the block; then every later read stays inside it.
+        if (BlockContentSize(point, point.DataSizes) > point.BlockSize)
             throw StreamReadError();
         position += point.BlockSize;
     }
@@ -412,14 +360,14 @@ void TPBF::LoadToDo() {
     if (n == 0)
         return;
     // Each item needs at least its 8 trailing bytes: a larger count cannot be in this file.
-    if (n < 0 || static_cast<std::int64_t>(kToDoItemTrailerSize) * n > fileSize - at)
+    if (n < 0 || ToDoTrailersSize(n) > fileSize - at)
         throw StreamReadError();
     ReadExact(number, 4, at);
     const auto length = static_cast<std::int32_t>(LoadLe32(number));
     at += 4;
     const TStringList lines = SplitListText(UnpackString(ReadBytes(at, length)));
     at += length;
-    const std::string trailers = ReadBytes(at, static_cast<std::int64_t>(kToDoItemTrailerSize) * n);
+    const std::string trailers = ReadBytes(at, ToDoTrailersSize(n));
     FToDoItems.resize(static_cast<std::size_t>(n));
     const auto count = static_cast<std::size_t>(n);
     for (std::size_t f = 0; f < count; ++f) {
@@ -453,50 +401,129 @@ std::unique_ptr<TProgress> TPBF::NewProgress(const std::string& caption, bool qu
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-TArchiveHeader TPBF::MakeHeader() {
-    if (FProjectName.size() > kMaxNameLength)
+TPBF::TArchiveState TPBF::CurrentState() const {
+    return {FProjectName, FDescription, FProjectFolder, FExcludeMasks, FExcludeFolders, FToDoItems, FPoints.size(), {}};
+}
+
+void TPBF::Update(TArchiveState next, const TBlockWrite& writeBlock) {
+    if (!FStream)
+        throw Error("The archive is not open.");
+    // Everything that can be refused is refused before the first byte changes. Properties that
+    // stay keep their stored bytes.
+    const bool propertiesKept = next.ProjectName == FProjectName && next.Description == FDescription &&
+                                next.ProjectFolder == FProjectFolder && next.ExcludeMasks == FExcludeMasks &&
+                                next.ExcludeFolders == FExcludeFolders;
+    const TPackedProperties packed =
+        propertiesKept ? TPackedProperties{FPackedDescription, FPackedMasks, FPackedFolders} : PackProperties(next);
+    const TArchiveHeader header = HeaderFor(next, packed);
+    const std::string properties =
+        next.ProjectName + next.ProjectFolder + packed.Description + packed.Masks + packed.Folders;
+    const std::string toDo = ToDoSection(next.ToDoItems);
+
+    // The new file differs from the old one from the first byte of the new block, of the tail
+    // after the kept points, or of the ToDo section when nothing before it changes.
+    std::int64_t keptEnd = kFirstBlockAt;
+    if (next.PointsKept > 0)
+        keptEnd = std::int64_t{FPoints[next.PointsKept - 1].Position} + FPoints[next.PointsKept - 1].BlockSize;
+    const bool onlyToDo = propertiesKept && next.PointsKept == FPoints.size() && !next.NewPoint;
+    const std::int64_t firstChanged = onlyToDo ? ToDoStart() : keptEnd;
+    // The journal keeps the used bytes the change overwrites; a new block's end is known only
+    // once it is written, so then it keeps everything up to the old used end.
+    const std::int64_t usedEnd = DataSize();
+    const std::int64_t lastChanged =
+        next.NewPoint ? usedEnd
+                      : std::min(usedEnd, keptEnd + static_cast<std::int64_t>(properties.size() + toDo.size()));
+    BeginUpdate(firstChanged, lastChanged);
+    try {
+        std::int64_t tailAt = keptEnd;
+        if (next.NewPoint) {
+            next.NewPoint->Position = static_cast<std::int32_t>(keptEnd);
+            writeBlock(*next.NewPoint, [this](std::int64_t offset, const void* data, std::size_t size) {
+                WriteAt(offset, data, size);
+            });
+            tailAt += next.NewPoint->BlockSize;
+        }
+        const std::string tail = onlyToDo ? toDo : properties + toDo;
+        WriteAt(onlyToDo ? firstChanged : tailAt, tail.data(), tail.size());
+        CommitUpdate(header);
+    } catch (...) {
+        RollbackUpdate();
+        throw;
+    }
+    FProjectName = std::move(next.ProjectName);
+    FDescription = std::move(next.Description);
+    FProjectFolder = std::move(next.ProjectFolder);
+    FExcludeMasks = std::move(next.ExcludeMasks);
+    FExcludeFolders = std::move(next.ExcludeFolders);
+    FToDoItems = std::move(next.ToDoItems);
+    FPoints.resize(next.PointsKept);
+    if (next.NewPoint)
+        FPoints.push_back(std::move(*next.NewPoint));
+    FPackedDescription = packed.Description;
+    FPackedMasks = packed.Masks;
+    FPackedFolders = packed.Folders;
+    FHeader = header;
+}
+
+TPBF::TPackedProperties TPBF::PackProperties(const TArchiveState& state) const {
+    if (state.ProjectName.size() > kMaxNameLength)
         throw Error("The project name is longer than 255 bytes.");
-    if (FProjectFolder.size() > kMaxShortLength)
+    if (state.ProjectFolder.size() > kMaxShortLength)
         throw Error("The project folder is longer than 65535 bytes.");
-    if (FPoints.size() > UINT16_MAX)
-        throw Error("The archive cannot hold more than 65535 restore points.");
-    FPackedDescription = PackString(FDescription);
-    FPackedMasks = PackString(ListText(FExcludeMasks));
-    FPackedFolders = PackString(ListText(FExcludeFolders));
-    if (FPackedDescription.size() > kMaxShortLength || FPackedMasks.size() > kMaxShortLength ||
-        FPackedFolders.size() > kMaxShortLength)
+    TPackedProperties packed{PackString(state.Description), PackString(ListText(state.ExcludeMasks)),
+                             PackString(ListText(state.ExcludeFolders))};
+    if (packed.Description.size() > kMaxShortLength || packed.Masks.size() > kMaxShortLength ||
+        packed.Folders.size() > kMaxShortLength)
         throw Error("The project description or exclusions are too long to be stored.");
-    FHeader.Flags = FFlags;
-    FHeader.Compression = FCompression;
-    FHeader.Created = FCreated;
-    FHeader.NameLength = static_cast<std::uint8_t>(FProjectName.size());
-    FHeader.DescriptionLength = static_cast<std::uint16_t>(FPackedDescription.size());
-    FHeader.FolderLength = static_cast<std::uint16_t>(FProjectFolder.size());
-    FHeader.MasksLength = static_cast<std::uint16_t>(FPackedMasks.size());
-    FHeader.FoldersLength = static_cast<std::uint16_t>(FPackedFolders.size());
-    FHeader.PointCount = static_cast<std::uint16_t>(FPoints.size());
+    return packed;
+}
+
+TArchiveHeader TPBF::HeaderFor(const TArchiveState& state, const TPackedProperties& packed) const {
+    const std::size_t points = state.PointsKept + (state.NewPoint ? 1 : 0);
+    if (points > UINT16_MAX)
+        throw Error("The archive cannot hold more than 65535 restore points.");
+    TArchiveHeader header = FHeader;
+    header.Flags = FFlags;
+    header.Compression = FCompression;
+    header.Created = FCreated;
+    header.NameLength = static_cast<std::uint8_t>(state.ProjectName.size());
+    header.DescriptionLength = static_cast<std::uint16_t>(packed.Description.size());
+    header.FolderLength = static_cast<std::uint16_t>(state.ProjectFolder.size());
+    header.MasksLength = static_cast<std::uint16_t>(packed.Masks.size());
+    header.FoldersLength = static_cast<std::uint16_t>(packed.Folders.size());
+    header.PointCount = static_cast<std::uint16_t>(points);
+    return header;
+}
+
+TArchiveHeader TPBF::MakeHeader() {
+    const TArchiveState state = CurrentState();
+    const TPackedProperties packed = PackProperties(state);
+    FHeader = HeaderFor(state, packed);
+    FPackedDescription = packed.Description;
+    FPackedMasks = packed.Masks;
+    FPackedFolders = packed.Folders;
     return FHeader;
 }
 
 std::string TPBF::PropertiesAndToDo() const {
-    return FProjectName + FProjectFolder + FPackedDescription + FPackedMasks + FPackedFolders + ToDoSection();
+    return FProjectName + FProjectFolder + FPackedDescription + FPackedMasks + FPackedFolders + ToDoSection(FToDoItems);
 }
 
-std::string TPBF::ToDoSection() const {
+std::string TPBF::ToDoSection(const std::vector<TToDoItem>& items) const {
     std::string section;
-    AppendLe32(section, static_cast<std::uint32_t>(FToDoItems.size()));
-    if (FToDoItems.empty())
+    AppendLe32(section, static_cast<std::uint32_t>(items.size()));
+    if (items.empty())
         return section;
     TStringList lines;
-    lines.reserve(2 * FToDoItems.size());
-    for (const TToDoItem& item : FToDoItems)
-        lines.push_back(EscapeToDoText(NormalizeLineBreaks(item.Text)));
-    for (const TToDoItem& item : FToDoItems)
+    lines.reserve(2 * items.size());
+    for (const TToDoItem& item : items)
+        lines.push_back(EscapeToDoText(MemoTextToStored(item.Text))); // a lone CR or LF would split the item
+    for (const TToDoItem& item : items)
         lines.push_back(SingleLine(item.Category));
     const std::string packed = PackString(ListText(lines));
     AppendLe32(section, static_cast<std::uint32_t>(packed.size()));
     section += packed;
-    for (const TToDoItem& item : FToDoItems) {
+    for (const TToDoItem& item : items) {
         AppendLe32(section, static_cast<std::uint32_t>(item.DonePoint));
         AppendLe32(section, static_cast<std::uint32_t>(item.Color));
     }

@@ -8,6 +8,7 @@
 #include "support/progress.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,15 +45,6 @@ struct TEffectiveFile : TFileEntry {
     std::uint16_t FileIndex = 0;  // position among that block's stored files
 };
 
-// A file the running backup must store.
-struct TFileToBackup {
-    std::string Name;
-    double FileDate = 0;
-    std::uint8_t Attributes = 0;
-    std::int32_t Size = 0;
-    TMD5Digest Digest{};
-};
-
 struct TToDoItem {
     std::int32_t Id = 0;         // position when the list was read
     std::int32_t DonePoint = -1; // restore point that closed it, -1 while open
@@ -72,6 +64,9 @@ inline constexpr const char* kFailedToOpenFile = "Failed to open file!";
 // Backup results.
 inline constexpr std::uint8_t kBackupWritten = 0;
 inline constexpr std::uint8_t kBackupNothingNew = 3;
+
+// Writes bytes into the archive during a change (behind its journal).
+using TWriteAt = std::function<void(std::int64_t offset, const void* data, std::size_t size)>;
 
 // One project backup file. Every write goes through to the file at once, behind a rollback
 // journal, so an interrupted write leaves the archive as it was.
@@ -120,6 +115,9 @@ public:
     std::uint8_t Backup(const TVersion& version, const std::string& description, bool quiet);
     bool IsMaskExcluded(const std::string& fileName) const;
     bool IsFolderExcluded(const std::string& folder) const;
+    // The entry of the effective list for a scanned file, when the file is unchanged.
+    const TEffectiveFile* FindByDigest(const std::string& name, const TMD5Digest& digest) const;
+    const TEffectiveFile* FindByDateSize(const std::string& name, std::int64_t size, double fileDate) const;
 
     // Contents and extraction.
     void BuildEffectiveList(int pointIndex, bool quiet);
@@ -176,9 +174,29 @@ public:
     int FLoadedPoint = 0;
     // Creates the progress object of each long operation; none means silent.
     ProgressFactory FProgressFactory;
+    std::unique_ptr<TProgress> NewProgress(const std::string& caption, bool quiet) const;
+    // Texts and lists packed as this archive stores them.
+    std::string PackString(const std::string& s) const;
 
 private:
-    friend class TBackupRun;
+    // What a change of the archive writes, built aside: the properties and the ToDo list as they
+    // are to be, and the restore point table as the present points kept plus at most one new one.
+    struct TArchiveState {
+        std::string ProjectName;
+        std::string Description;
+        std::string ProjectFolder;
+        TStringList ExcludeMasks;
+        TStringList ExcludeFolders;
+        std::vector<TToDoItem> ToDoItems;
+        std::size_t PointsKept = 0;
+        std::optional<TPoint> NewPoint; // its block written by the change's block writer
+    };
+    struct TPackedProperties {
+        std::string Description;
+        std::string Masks;
+        std::string Folders;
+    };
+    using TBlockWrite = std::function<void(TPoint& point, const TWriteAt& writeAt)>;
 
     std::unique_ptr<TFileHandle> LockReplacedFile();
     void RollBackIfFree();
@@ -193,25 +211,26 @@ private:
     std::string ReadBytes(std::int64_t offset, std::int64_t length) const;
     void ReadExact(void* buffer, std::size_t size, std::int64_t offset) const;
     std::int64_t RecordOffset(int pointIndex, int fileIndex) const;
-    // The comparison base's entry for a scanned file, when it is unchanged.
-    const TEffectiveFile* FindByDigest(const std::string& name, const TMD5Digest& digest) const;
-    const TEffectiveFile* FindByDateSize(const std::string& name, std::int64_t size, double fileDate) const;
     const TPoint& StoredPoint(int pointIndex, int fileIndex) const;
 
-    // Writing: every change of the archive goes through these.
+    // Writing. Every change of an open archive is one Update: `next` (CurrentState() with the
+    // change made) is written behind the journal, a new point's block by `writeBlock`, and it
+    // becomes the object's state only once committed; on failure the object stays as it was.
+    TArchiveState CurrentState() const;
+    void Update(TArchiveState next, const TBlockWrite& writeBlock = {});
+    TPackedProperties PackProperties(const TArchiveState& state) const;
+    TArchiveHeader HeaderFor(const TArchiveState& state, const TPackedProperties& packed) const;
+    std::string ToDoSection(const std::vector<TToDoItem>& items) const;
+    // The new file's header and tail, for CreateNew.
     TArchiveHeader MakeHeader();
     std::string PropertiesAndToDo() const;
-    std::string ToDoSection() const;
     void BeginUpdate(std::int64_t firstChanged, std::int64_t lastChanged);
     void WriteAt(std::int64_t offset, const void* data, std::size_t size);
     void CommitUpdate(const TArchiveHeader& header);
     void RollbackUpdate() noexcept;
-    void RecoverJournal();
     std::string JournalName() const { return FFileName + "-journal"; }
 
-    std::string PackString(const std::string& s) const;
     std::string UnpackString(const std::string& packed) const;
-    std::unique_ptr<TProgress> NewProgress(const std::string& caption, bool quiet) const;
 
     TFileSystem& FFileSystem;
     std::unique_ptr<TFileHandle> FStream;
@@ -228,8 +247,6 @@ private:
     std::string FPackedFolders;
     std::vector<TPoint> FPoints;
     std::vector<TEffectiveFile> FEffectiveFiles;
-    std::vector<TFileToBackup> FFilesToBackup;
-    std::vector<TFileReference> FReferences;
     // name (viewing FEffectiveFiles, which is not changed while indexed) -> first entry
     std::unordered_map<std::string_view, std::size_t> FEffectiveIndex;
 };

@@ -6,30 +6,14 @@ namespace vk {
 void TPBF::DeleteLastPoint() {
     if (FPoints.empty())
         return;
-    if (!FStream)
-        throw Error("The archive is not open.");
-    // The new state is prepared aside and applied to the object only once it is on disk.
-    const std::vector<TPoint> oldPoints = FPoints;
-    const std::vector<TToDoItem> oldToDo = FToDoItems;
+    // The block stays as dead bytes after the new tail.
     const int deleted = PointCount() - 1;
-    FPoints.pop_back();
-    for (TToDoItem& item : FToDoItems)
+    TArchiveState next = CurrentState();
+    next.PointsKept = FPoints.size() - 1;
+    for (TToDoItem& item : next.ToDoItems)
         if (item.DonePoint >= deleted)
             item.DonePoint = -1;
-    try {
-        const TArchiveHeader header = MakeHeader();
-        const std::string tail = PropertiesAndToDo();
-        const std::int64_t at = PointsEnd();
-        BeginUpdate(at, at + static_cast<std::int64_t>(tail.size()));
-        WriteAt(at, tail.data(), tail.size());
-        CommitUpdate(header);
-    } catch (...) {
-        RollbackUpdate();
-        FPoints = oldPoints;
-        FToDoItems = oldToDo;
-        MakeHeader();
-        throw;
-    }
+    Update(std::move(next));
     if (FLoadedPoint >= deleted) {
         FLoadedPoint = -1;
         FEffectiveFiles.clear();

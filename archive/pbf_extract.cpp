@@ -18,17 +18,14 @@ constexpr std::int64_t kRecordSpan = 1 << 20;
 const std::vector<std::int64_t>& RecordOffsets(const TPoint& point) {
     if (point.RecordOffsets.empty()) {
         std::vector<std::int64_t> offsets(point.NewCount + 1u);
-        std::int64_t at = static_cast<std::int64_t>(point.Position) + static_cast<std::int64_t>(kPointHeaderSize) +
-                          point.DescriptionLength + point.ListLength +
-                          static_cast<std::int64_t>(kDataSizeEntrySize) * point.NewCount;
+        std::int64_t at = point.Position + RecordsAt(point);
         for (std::size_t k = 0; k < point.NewCount; ++k) {
             offsets[k] = at;
-            at += static_cast<std::int64_t>(kFileEntrySize) + point.DataSizes[k];
+            at += RecordSize(point.DataSizes[k]);
         }
         offsets[point.NewCount] = at;
         // Records and references must fit the block, or the sizes are damaged.
-        if (at + static_cast<std::int64_t>(kReferenceSize) * point.RefCount >
-            static_cast<std::int64_t>(point.Position) + point.BlockSize)
+        if (at + ReferencesSize(point.RefCount) > std::int64_t{point.Position} + point.BlockSize)
             throw StreamReadError();
         point.RecordOffsets = std::move(offsets);
     }
@@ -85,7 +82,7 @@ std::vector<TFileReference> TPBF::PointReferences(int pointIndex) const {
     const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
     // The references follow the records.
     const std::string bytes =
-        ReadBytes(RecordOffsets(point).back(), static_cast<std::int64_t>(kReferenceSize) * point.RefCount);
+        ReadBytes(RecordOffsets(point).back(), ReferencesSize(point.RefCount));
     std::vector<TFileReference> refs(point.RefCount);
     for (std::size_t j = 0; j < refs.size(); ++j) {
         refs[j] = DecodeReference(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kReferenceSize * j);
@@ -142,14 +139,13 @@ TEffectiveFile TPBF::ResolveReference(const TFileReference& reference) const {
 
 TDataSpan TPBF::DataSpan(const TEffectiveFile& file) const {
     const TPoint& point = StoredPoint(file.PointIndex, file.FileIndex);
-    return {RecordOffset(file.PointIndex, file.FileIndex) + static_cast<std::int64_t>(kFileEntrySize),
-            point.DataSizes[file.FileIndex]};
+    return {RecordOffset(file.PointIndex, file.FileIndex) + kRecordDataAt, point.DataSizes[file.FileIndex]};
 }
 
 void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress) const {
     if (span.At + span.Length > FStream->Size())
         throw StreamReadError();
-    const bool packed = FCompression != kCompressionNone && span.Length >= static_cast<std::int64_t>(kMinPackedLength);
+    const bool packed = IsPackedData(FCompression, span.Length);
     std::unique_ptr<Inflater> inflater;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(span.Length, kReadPiece)));
     // The packed form's length prefix comes with the first piece: one read for a small file.

@@ -95,4 +95,11 @@ TFileReference DecodeReference(const std::uint8_t in[kReferenceSize]) {
     return {LoadLe16(in), LoadLe16(in + 2)};
 }
 
+std::int64_t BlockContentSize(const TPointHeader& point, const std::vector<std::int32_t>& dataSizes) {
+    std::int64_t size = RecordsAt(point) + ReferencesSize(point.RefCount);
+    for (std::int32_t dataSize : dataSizes)
+        size += RecordSize(dataSize);
+    return size;
+}
+
 } // namespace vk

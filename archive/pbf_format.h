@@ -14,10 +14,12 @@
 // NewCount x int32 data sizes, NewCount x (32-byte file entry + packed data), RefCount x
 // 4-byte reference (uint16 PointIndex, uint16 FileIndex).
 
+#include "support/kzlib.h"
 #include "support/md5.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vk {
 
@@ -100,6 +102,54 @@ struct TFileReference {
     std::uint16_t PointIndex = 0;
     std::uint16_t FileIndex = 0;
 };
+
+// Where things lie, in 64-bit sizes: sums of lengths and counts read from the file cannot
+// overflow, and a caller compares them with what the file can hold before trusting them.
+inline constexpr std::int64_t kFirstBlockAt = kArchiveHeaderSize;
+// The least room `count` restore point blocks take (their headers).
+constexpr std::int64_t PointHeadersSize(std::int64_t count) {
+    return static_cast<std::int64_t>(kPointHeaderSize) * count;
+}
+constexpr std::int64_t DataSizesSize(std::int64_t newCount) {
+    return static_cast<std::int64_t>(kDataSizeEntrySize) * newCount;
+}
+constexpr std::int64_t ReferencesSize(std::int64_t refCount) {
+    return static_cast<std::int64_t>(kReferenceSize) * refCount;
+}
+// A stored file's record: its entry, then `dataSize` bytes of (packed) data.
+constexpr std::int64_t RecordSize(std::int64_t dataSize) {
+    return static_cast<std::int64_t>(kFileEntrySize) + dataSize;
+}
+// Where a record's data starts, from the record's start.
+inline constexpr std::int64_t kRecordDataAt = kFileEntrySize;
+// Within a block: where the data-size table starts, then where the first record starts.
+constexpr std::int64_t DataSizesAt(const TPointHeader& point) {
+    return static_cast<std::int64_t>(kPointHeaderSize) + point.DescriptionLength + point.ListLength;
+}
+constexpr std::int64_t RecordsAt(const TPointHeader& point) {
+    return DataSizesAt(point) + DataSizesSize(point.NewCount);
+}
+// The whole block for these stored data sizes: the size BlockSize must give.
+std::int64_t BlockContentSize(const TPointHeader& point, const std::vector<std::int32_t>& dataSizes);
+// The property section: name, folder, packed description, masks and folders.
+constexpr std::int64_t PropertiesSize(const TArchiveHeader& header) {
+    return std::int64_t{header.NameLength} + header.FolderLength + header.DescriptionLength + header.MasksLength +
+           header.FoldersLength;
+}
+// The ToDo section: the item count, and with items the packed text's length, the text and the
+// trailers.
+constexpr std::int64_t ToDoTrailersSize(std::int64_t count) {
+    return static_cast<std::int64_t>(kToDoItemTrailerSize) * count;
+}
+inline constexpr std::int64_t kToDoCountSize = 4;
+inline constexpr std::int64_t kToDoTextAt = 8; // from the section's start, after count and length
+constexpr std::int64_t ToDoSectionSize(std::int64_t count, std::int64_t packedLength) {
+    return count <= 0 ? kToDoCountSize : kToDoTextAt + packedLength + ToDoTrailersSize(count);
+}
+// Stored data shorter than this is kept as it is even in a packed archive.
+constexpr bool IsPackedData(std::uint8_t compression, std::int64_t storedLength) {
+    return compression != kCompressionNone && storedLength >= static_cast<std::int64_t>(kMinPackedLength);
+}
 
 void EncodeArchiveHeader(const TArchiveHeader& h, std::uint8_t out[kArchiveHeaderSize]);
 TArchiveHeader DecodeArchiveHeader(const std::uint8_t in[kArchiveHeaderSize]);

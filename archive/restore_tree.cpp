@@ -2,6 +2,7 @@
 
 #include "support/daycount.h"
 #include "support/numtext.h"
+#include "support/stored_text.h"
 
 #include <unordered_map>
 
@@ -33,7 +34,7 @@ TRestoreTree::TRestoreTree(const std::string& projectName, int pointIndex, const
     builder.Files.emplace_back();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const TEffectiveFile& file = files[i];
-        const std::size_t cut = file.Name.rfind('\\');
+        const std::size_t cut = file.Name.rfind(kStoredSeparator);
         int parent = kRoot;
         if (cut != std::string::npos) {
             const std::string folder = file.Name.substr(0, cut + 1);
@@ -43,7 +44,8 @@ TRestoreTree::TRestoreTree(const std::string& projectName, int pointIndex, const
             } else {
                 // Walk the folder levels, creating the missing ones.
                 std::size_t from = 0;
-                for (std::size_t at = folder.find('\\'); at != std::string::npos; at = folder.find('\\', at + 1)) {
+                for (std::size_t at = folder.find(kStoredSeparator); at != std::string::npos;
+                     at = folder.find(kStoredSeparator, at + 1)) {
                     auto [it, added] = builder.ByPath.try_emplace(folder.substr(0, at + 1), 0);
                     if (added) {
                         TFileNodeData data;

@@ -134,18 +134,6 @@ TVersion ParseVersion(const std::string& text) {
             static_cast<std::uint8_t>(parts[2]), static_cast<std::uint16_t>(parts[3])};
 }
 
-std::string ToStoredName(const std::string& name) {
-    std::string stored = name;
-    std::replace(stored.begin(), stored.end(), '/', '\\');
-    return stored;
-}
-
-std::string ShownName(const std::string& stored) {
-    std::string shown = stored;
-    std::replace(shown.begin(), shown.end(), '\\', '/');
-    return shown;
-}
-
 std::string QuotedName(const std::string& name, bool always) {
     static const char kHex[] = "01234567";
     std::string quoted;

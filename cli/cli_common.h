@@ -2,6 +2,7 @@
 
 #include "archive/pbf.h"
 #include "support/errors.h"
+#include "support/stored_text.h"
 
 #include <functional>
 #include <memory>
@@ -21,9 +22,10 @@ int ParsePointIndex(const std::string& text, const TPBF& pbf);
 // "A.B.C.D" with each part in its field's range.
 TVersion ParseVersion(const std::string& text);
 
-// A relative name as typed (with '/' or '\') in the archive's form, and back for showing.
-std::string ToStoredName(const std::string& name);
-std::string ShownName(const std::string& stored);
+// A relative name is typed with '/' or '\' (ToStoredName) and shown as this system spells it.
+inline std::string ShownName(const std::string& stored) {
+    return ToNativeName(stored);
+}
 // A name as listings print it: as it is, or, when it holds a backslash, a double quote, a
 // control character or bytes that are not UTF-8, in double quotes with C escapes (as ls and git
 // do), so that every line of a listing is one name a script can trust. Messages quote `always`.

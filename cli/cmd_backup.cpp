@@ -1,7 +1,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "support/errors.h"
-#include "support/memo_text.h"
+#include "support/stored_text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,9 +5,8 @@
 #include "support/exclusions.h"
 #include "support/listtext.h"
 #include "support/masks.h"
-#include "support/memo_text.h"
+#include "support/stored_text.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,19 +14,15 @@ namespace vk::cli {
 
 namespace {
 
-// An excluded folder as the exclusions dialog stores it: relative, backslashes, lower case,
-// a trailing backslash.
-std::string ExcludedFolderEntry(const std::string& typed) {
+// An excluded folder typed on the command line, checked to lie below the project folder, as the
+// exclusions dialog stores it.
+std::string TypedExcludedFolder(const std::string& typed) {
     std::string entry = ToStoredName(typed);
     while (entry.rfind(".\\", 0) == 0)
         entry.erase(0, 2);
     if (entry.empty() || entry[0] == '\\' || entry.find("..") != std::string::npos)
         throw UsageError("--exclude-folder takes a folder below the project folder, not \"" + typed + "\"");
-    for (char& c : entry)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (entry.back() != '\\')
-        entry += '\\';
-    return entry;
+    return ExcludedFolderEntryFor(entry);
 }
 
 } // namespace
@@ -62,7 +57,7 @@ int RunCreate(const std::vector<std::string>& words) {
     }
     TStringList folders;
     for (const std::string& typed : args.Values("--exclude-folder"))
-        folders.push_back(ExcludedFolderEntry(typed));
+        folders.push_back(TypedExcludedFolder(typed));
     if (std::filesystem::exists(std::filesystem::symlink_status(archive)))
         throw Error("\"" + archive + "\" already exists; it is not replaced.");
 

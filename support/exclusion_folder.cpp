@@ -2,21 +2,9 @@
 
 #include "support/kfiles.h"
 #include "support/project_fields.h"
-
-#include <algorithm>
+#include "support/stored_text.h"
 
 namespace vk {
-
-namespace {
-
-std::string LowerAsciiLetters(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-} // namespace
 
 std::string ExcludedFolderEntry(const std::string& projectFolder, const std::string& pickedFolder) {
     // Folders compare without regard to case, but on this system a name's case is part of the
@@ -27,11 +15,7 @@ std::string ExcludedFolderEntry(const std::string& projectFolder, const std::str
     const std::string spelled = pickedFolder.substr(pickedFolder.size() - lowered.size());
     if (!DirectoryExists(projectFolder + spelled))
         return {};
-    std::string entry = lowered;
-    std::replace(entry.begin(), entry.end(), '/', '\\');
-    if (entry.back() != '\\')
-        entry += '\\';
-    return entry;
+    return ExcludedFolderEntryFor(lowered);
 }
 
 } // namespace vk

@@ -6,7 +6,7 @@
 #include "qtcommon/kmsg.h"
 #include "qtcommon/plain_text.h"
 #include "support/kfiles.h"
-#include "support/memo_text.h"
+#include "support/stored_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -5,8 +5,8 @@
 #include "dialogs/setup/exclusions.h"
 #include "qtcommon/filedlg.h"
 #include "qtcommon/kmsg.h"
-#include "support/memo_text.h"
 #include "support/project_fields.h"
+#include "support/stored_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "support/exclusion_folder.h"
-#include "support/memo_text.h"
 #include "support/project_fields.h"
+#include "support/stored_text.h"
 #include "test_util.h"
 
 #include <filesystem>
@@ -67,6 +67,31 @@ TEST(MemoText, LineBreaksStoredAsCrLf) {
     EXPECT_EQ(MemoTextToStored("a\r\nb\rc"), "a\r\nb\r\nc");
     EXPECT_EQ(StoredTextToMemo("a\r\nb\rc\n"), "a\nb\nc\n");
     EXPECT_EQ(StoredTextToMemo(MemoTextToStored("x\ny")), "x\ny");
+}
+
+TEST(StoredText, NamesBetweenTheTwoForms) {
+    EXPECT_EQ(ToStoredName("src/old/a.c"), "src\\old\\a.c");
+    EXPECT_EQ(ToNativeName("src\\old\\a.c"), "src/old/a.c");
+    EXPECT_EQ(ToNativeName(ToStoredName("a/b/")), "a/b/");
+}
+
+// The CLI and the exclusions dialog write entries, the backup compares scanned folders with
+// them: all three must agree on one key.
+TEST(StoredText, ExcludedFolderKeysAgree) {
+    struct Case {
+        std::string entry, scanned;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"bin\\", "bin\\", true},       {"Src\\Old\\", "src\\old\\", true},  {"src/old/", "SRC\\OLD\\", true},
+        {"src\\", "src\\old\\", false}, {"\xc3\x84\\", "\xc3\xa4\\", false}, // only A-Z fold, whatever the locale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry + " " + c.scanned);
+        EXPECT_EQ(ExcludedFolderKey(c.entry) == ExcludedFolderKey(c.scanned), c.excluded);
+    }
+    EXPECT_EQ(ExcludedFolderEntryFor("Src/Old"), "src\\old\\");
+    EXPECT_EQ(ExcludedFolderEntryFor("bin\\"), "bin\\");
 }
 
 } // namespace
