@@ -81,8 +81,7 @@ std::vector<TFileReference> TPBF::PointReferences(int pointIndex) const {
         throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
     const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
     // The references follow the records.
-    const std::string bytes =
-        ReadBytes(RecordOffsets(point).back(), ReferencesSize(point.RefCount));
+    const std::string bytes = ReadBytes(RecordOffsets(point).back(), ReferencesSize(point.RefCount));
     std::vector<TFileReference> refs(point.RefCount);
     for (std::size_t j = 0; j < refs.size(); ++j) {
         refs[j] = DecodeReference(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kReferenceSize * j);

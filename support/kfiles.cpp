@@ -1,5 +1,7 @@
 #include "support/kfiles.h"
 
+#include "support/stored_text.h"
+
 #include <algorithm>
 #include <climits>
 #include <sys/stat.h>
@@ -57,23 +59,13 @@ std::string RelativePath(const std::string& base, const std::string& full) {
     return full.substr(base.size());
 }
 
-std::string SlashedName(std::string storedName) {
-    std::replace(storedName.begin(), storedName.end(), '\\', '/');
-    return storedName;
-}
-
 std::string ShownScanName(const std::string& projectFolder, const std::string& scannedName) {
     struct stat st {};
-    const std::string slashed = SlashedName(scannedName);
+    const std::string slashed = ToNativeName(scannedName);
     if (slashed != scannedName && ::lstat((projectFolder + slashed).c_str(), &st) != 0 &&
         ::lstat((projectFolder + scannedName).c_str(), &st) == 0)
         return scannedName;
     return slashed;
-}
-
-std::string BackslashedName(std::string shownName) {
-    std::replace(shownName.begin(), shownName.end(), '/', '\\');
-    return shownName;
 }
 
 } // namespace vk

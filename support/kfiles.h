@@ -24,14 +24,10 @@ std::string ExtensionPart(const std::string& path);
 // otherwise empty. An empty Base never occurs.
 std::string RelativePath(const std::string& base, const std::string& full);
 
-// A relative name as the windows show it: the archive's backslashes as '/', as typed on Linux.
-std::string SlashedName(std::string storedName);
 // A scanned name below `projectFolder` (native, trailing '/') as the windows show it: with '/',
 // unless the name itself holds a backslash (such a file cannot be stored, so it is reported as
 // unreadable under its real name).
 std::string ShownScanName(const std::string& projectFolder, const std::string& scannedName);
-// A shown name back in the archive's form.
-std::string BackslashedName(std::string shownName);
 
 inline bool IsPathSeparator(char c) {
     return c == '\\' || c == '/';

@@ -3,6 +3,7 @@
 #include "qtcommon/plain_text.h"
 #include "support/kfiles.h"
 #include "support/progress_text.h"
+#include "support/stored_text.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -116,7 +117,7 @@ void TfrmProgress::Refresh() {
         const std::string shown = ShortenProgressText(FText, lblText->width(), [&metrics](const std::string& s) {
             return metrics.horizontalAdvance(QString::fromStdString(s));
         });
-        lblText->setText(QString::fromStdString(SlashedName(shown)));
+        lblText->setText(QString::fromStdString(ToNativeName(shown)));
         FTextChanged = false;
     }
     pbProgress->setValue(FPosition);

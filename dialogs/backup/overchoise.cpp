@@ -3,6 +3,7 @@
 #include "qtcommon/plain_text.h"
 #include "support/daycount.h"
 #include "support/kfiles.h"
+#include "support/stored_text.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -99,7 +100,7 @@ TOverwriteAnswer TfrmVKOverwitre::Ask(const TOverwriteQuestion& question, int pr
     lblFile->setToolTip(PlainToolTip(target));
     lblExisting->setText("Existing file: " + SizeAndDate(question.ExistingSize, question.ExistingDate));
     lblStored->setText(QString("Stored file %1: %2")
-                           .arg(QString::fromStdString(SlashedName(question.StoredName)),
+                           .arg(QString::fromStdString(ToNativeName(question.StoredName)),
                                 SizeAndDate(question.StoredSize, question.StoredDate)));
     // Long paths wrap; the window grows to hold them.
     setFixedHeight(qMax(113, sizeHint().height()));

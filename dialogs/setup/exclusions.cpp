@@ -5,6 +5,7 @@
 #include "support/exclusion_folder.h"
 #include "support/exclusions.h"
 #include "support/kfiles.h"
+#include "support/stored_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -146,14 +147,14 @@ void TfrmVKExclusions::SetFoldersText(const std::string& text) {
 void TfrmVKExclusions::SetFolderEntries(const TStringList& entries) {
     TStringList shown;
     for (const std::string& entry : entries)
-        shown.push_back(SlashedName(entry));
+        shown.push_back(ToNativeName(entry));
     SetEntries(lbFolders, shown);
 }
 
 TStringList TfrmVKExclusions::FolderEntries() const {
     TStringList entries;
     for (const std::string& entry : Entries(lbFolders))
-        entries.push_back(BackslashedName(entry));
+        entries.push_back(ToStoredName(entry));
     return entries;
 }
 
@@ -225,7 +226,7 @@ void TfrmVKExclusions::btnFolderAddClick() {
         ErrorBox(this, "Error!", kCannotAddFolder);
         return;
     }
-    lbFolders->addItem(QString::fromStdString(SlashedName(entry)));
+    lbFolders->addItem(QString::fromStdString(ToNativeName(entry)));
     btnFolderClear->setEnabled(true);
 }
 

@@ -1,4 +1,5 @@
 #include "support/kfiles.h"
+#include "support/stored_text.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,11 @@ TEST(Kfiles, NameFolderAndExtensionParts) {
 }
 
 TEST(Kfiles, SlashedAndBackslashedNames) {
-    EXPECT_EQ(SlashedName("src\\core\\core.c"), "src/core/core.c");
-    EXPECT_EQ(SlashedName("build\\"), "build/");
-    EXPECT_EQ(SlashedName("readme.txt"), "readme.txt");
-    EXPECT_EQ(BackslashedName("src/old/"), "src\\old\\");
-    EXPECT_EQ(BackslashedName(SlashedName("a\\b\\c")), "a\\b\\c");
+    EXPECT_EQ(ToNativeName("src\\core\\core.c"), "src/core/core.c");
+    EXPECT_EQ(ToNativeName("build\\"), "build/");
+    EXPECT_EQ(ToNativeName("readme.txt"), "readme.txt");
+    EXPECT_EQ(ToStoredName("src/old/"), "src\\old\\");
+    EXPECT_EQ(ToStoredName(ToNativeName("a\\b\\c")), "a\\b\\c");
 }
 
 TEST(Kfiles, ShownScanNameKeepsABackslashOfTheName) {
