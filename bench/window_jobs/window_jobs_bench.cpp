@@ -8,13 +8,13 @@
 // restored files are compared with the originals once.
 //
 //   vorkeep_window_jobs_bench WORK_FOLDER --tree FOLDER --cli VORKEEP_CLI [--runs R]
-#include "app/kmsg.h"
 #include "archive/pbf.h"
 #include "dialogs/backup/backup.h"
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/backup/frmProgress.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
+#include "qtcommon/kmsg.h"
 
 #include <QApplication>
 #include <QDir>

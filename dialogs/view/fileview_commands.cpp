@@ -1,10 +1,10 @@
 // The viewer's commands on the shown text: save the version, export, print, font, copy.
-#include "app/filedlg.h"
-#include "app/kmsg.h"
 #include "archive/pbf.h"
 #include "dialogs/view/fileview.h"
 #include "dialogs/view/lexers.h"
 #include "dialogs/view/view_export.h"
+#include "qtcommon/filedlg.h"
+#include "qtcommon/kmsg.h"
 #include "support/atomicfile.h"
 #include "support/kfiles.h"
 
