@@ -69,18 +69,6 @@ QString MakeArchive(const QString& work, int files) {
     return archive;
 }
 
-// CPU time of this process in ms: steadier than the wall clock on a busy machine.
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Types the texts into the filter field one after the other, as keystrokes would set them: the
 // wall and CPU time of each until the tree is repainted.
 struct TKeystroke {

@@ -38,7 +38,7 @@ TEST(Md5, LengthsAroundThePaddingBoundary) {
         {120, "5f61c0ccad4cac44c75ff505e1f1e537"},
     };
     for (const auto& [length, hex] : cases)
-        EXPECT_EQ(Hex(Md5OfString(std::string(length, 'a'))), hex) << length << " times 'a'";
+        EXPECT_EQ(DigestHex(Md5OfString(std::string(length, 'a'))), hex) << length << " times 'a'";
 }
 
 TEST(Md5, PieceBoundariesDoNotChangeTheDigest) {
