@@ -77,12 +77,12 @@ check "check of a missing archive says it is missing" fails_with 1 '"nothere.pbf
 mkdir folder.pbf
 check "an archive that is a folder" fails_with 1 '"folder.pbf" is a folder' "$CLI" backup folder.pbf
 check "check of a folder" fails_with 1 '"folder.pbf" is a folder' "$CLI" check folder.pbf
-flock -x a.pbf sleep 3 &
-holder=$!
-sleep 0.5
+# The script itself holds the writer's lock, so it is let go of exactly when the check is done.
+exec 9<a.pbf
+flock -x 9
 check "an archive another program writes" fails_with 1 '"a.pbf" is being written by another program.' "$CLI" backup a.pbf
-kill "$holder" 2>/dev/null
-wait "$holder" 2>/dev/null
+flock -u 9
+exec 9<&-
 check "a bad mask is a usage error" fails_with 2 "Usage: vorkeep-cli create" "$CLI" create m.pbf --name M --folder proj --mask 'a[b'
 check "so is a bad excluded folder" fails_with 2 "Usage: vorkeep-cli create" "$CLI" create m.pbf --name M --folder proj --exclude-folder ../up
 check "delete-last without restore points" fails_with 1 "There is no restore point to delete" "$CLI" delete-last e.pbf

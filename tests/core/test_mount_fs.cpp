@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -378,8 +379,8 @@ TEST_F(MountFsTest, RestorePointDeletedWhileMountedIsNotReadFromItsOldPlace) {
     EXPECT_EQ(Read(handle, 0, 100), "alpha changed\n");
 }
 
-// An interrupted change left its journal and garbage in the archive: the mount shows the archive
-// as the next writer will roll it back to, and changes neither file.
+// An interrupted change left its journal and garbage in the archive: the mount, a reader that can
+// take the writer's lock, rolls it back as every reader does and shows the archive as it was.
 TEST_F(MountFsTest, LeftoverJournalShowsTheArchiveAsItWas) {
     MakeHistory();
     const auto expected = [&] {
@@ -397,8 +398,7 @@ TEST_F(MountFsTest, LeftoverJournalShowsTheArchiveAsItWas) {
         const std::string garbage(sound.size() - 32, '\x7f');
         file->WriteAt(garbage.data(), garbage.size(), 32);
     }
-    const std::string damaged = ReadFile(ArchivePath());
-    const std::string journal = ReadFile(ArchivePath() + "-journal");
+    ASSERT_FALSE(ReadFile(ArchivePath()) == sound);
     Mount();
     for (const auto& [path, data] : expected) {
         SCOPED_TRACE(path);
@@ -407,8 +407,8 @@ TEST_F(MountFsTest, LeftoverJournalShowsTheArchiveAsItWas) {
         fs->Release(handle);
     }
     fs.reset();
-    EXPECT_TRUE(ReadFile(ArchivePath()) == damaged);
-    EXPECT_EQ(ReadFile(ArchivePath() + "-journal"), journal);
+    EXPECT_TRUE(ReadFile(ArchivePath()) == sound);
+    EXPECT_FALSE(std::filesystem::exists(ArchivePath() + "-journal"));
 }
 
 TEST(MountTree, NamesThatCannotBeFoldersAndFilesAreLeftOut) {

@@ -68,7 +68,7 @@ void TestPlainText::backupAndProgressShowNamesAsTyped() {
     progress.SetCaption("<i>caption</i>");
     progress.SetText("src/<i>x</i>.c");
     QCOMPARE(Seen(progress.lblCaption), QString("<i>caption</i>"));
-    QCOMPARE(Seen(progress.lblText), QString("src/<i>x</i>.c"));
+    QTRY_COMPARE(Seen(progress.lblText), QString("src/<i>x</i>.c")); // the text line follows on a timer
 }
 
 void TestPlainText::longPathIsElidedInTheMiddle() {
