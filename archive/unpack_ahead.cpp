@@ -168,10 +168,13 @@ void TUnpackAhead::Fill() {
         FWindowBytes += bytes;
         batch->Files.resize(jobs.size());
         try {
+            // A plain pointer: the task's state is kept by the batch's own future, so a shared one
+            // would keep both alive for ever. The batch outlives the task: every slot waits for Done.
+            TBatch* const target = batch.get();
             batch->Done = FPool
-                              .Submit([this, batch, jobs = std::move(jobs)] {
+                              .Submit([this, target, jobs = std::move(jobs)] {
                                   for (std::size_t i = 0; i < jobs.size(); ++i)
-                                      batch->Files[i] = UnpackAndWrite(jobs[i]);
+                                      target->Files[i] = UnpackAndWrite(jobs[i]);
                               })
                               .share();
         } catch (...) {
