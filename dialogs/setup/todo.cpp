@@ -179,7 +179,8 @@ void TfrmVKToDoList::btnEditClick() {
     QTreeWidgetItem* row = SelectedOpenRow();
     if (!row)
         return;
-    TToDoItem& item = FPBF.FToDoItems.at(static_cast<std::size_t>(row->data(0, kIdRole).toInt()));
+    const auto index = static_cast<std::size_t>(row->data(0, kIdRole).toInt());
+    TToDoItem& item = FPBF.FToDoItems.at(index);
     TfrmVKToDoEdit edit(this);
     edit.SetCategories(Categories());
     edit.SetColor(item.Color);
@@ -191,7 +192,8 @@ void TfrmVKToDoList::btnEditClick() {
     item.Category = edit.Category();
     item.Text = ToDoTextFromEditor(edit.EditorText());
     SaveToDo();
-    FillRow(row, item);
+    // Saving takes in the archive's new state: the list is a new one.
+    FillRow(row, FPBF.FToDoItems.at(index));
 }
 
 void TfrmVKToDoList::btnDeleteClick() {
