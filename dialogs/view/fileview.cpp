@@ -4,9 +4,7 @@
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/view/lexers.h"
 #include "dialogs/view/view_export.h"
-#include "qtcommon/filedlg.h"
 #include "qtcommon/kmsg.h"
-#include "support/atomicfile.h"
 #include "support/compare_view.h"
 
 #include <QFileInfo>
