@@ -142,6 +142,10 @@ public:
     // and unpacks soundly to its stated length; nothing otherwise, and ReadSpanTo then decides
     // what the span gives. May run on several threads at once.
     std::optional<std::string> ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const;
+    // The same in two steps, for callers that read the stored bytes of several spans at once:
+    // whether the span may be taken whole at all (no read), then its stored bytes unpacked.
+    bool MayReadWhole(const TDataSpan& span, std::int64_t limit) const;
+    std::optional<std::string> UnpackWhole(std::string_view stored, std::int64_t limit) const;
     // Bytes as they lie in the archive, through the view every read uses; may run on several
     // threads at once. Throws "Stream read error" unless all of them exist.
     void ReadStored(void* buffer, std::size_t size, std::int64_t offset) const { ReadExact(buffer, size, offset); }

@@ -173,24 +173,33 @@ void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* pr
         inflater->Finish();
 }
 
-std::optional<std::string> TPBF::ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const {
-    const bool packed = FCompression != kCompressionNone && span.Length >= static_cast<std::int64_t>(kMinPackedLength);
-    // A small file's packed form is never much longer than the file.
-    const std::int64_t longest = packed ? limit + limit / 8 + 64 : limit;
-    // A span beyond the end of the file fails the read as it would streamed.
-    if (span.Length < 0 || span.Length > longest)
-        return std::nullopt;
-    std::string data(static_cast<std::size_t>(span.Length), '\0');
-    ReadExact(data.data(), data.size(), span.At);
-    if (!packed)
-        return data;
-    const auto expected = static_cast<std::int32_t>(LoadLe32(data.data()));
+// A small file's packed form is never much longer than the file.
+bool TPBF::MayReadWhole(const TDataSpan& span, std::int64_t limit) const {
+    const std::int64_t longest = IsPackedData(FCompression, span.Length) ? limit + limit / 8 + 64 : limit;
+    return span.Length >= 0 && span.Length <= longest;
+}
+
+std::optional<std::string> TPBF::UnpackWhole(std::string_view stored, std::int64_t limit) const {
+    if (!IsPackedData(FCompression, static_cast<std::int64_t>(stored.size())))
+        return std::string(stored);
+    const auto expected = static_cast<std::int32_t>(LoadLe32(stored.data()));
     if (expected < 0 || expected > limit)
         return std::nullopt;
     std::string content(static_cast<std::size_t>(expected), '\0');
-    if (!InflateWhole(data.data() + 4, data.size() - 4, content.data(), content.size()))
+    if (!InflateWhole(stored.data() + 4, stored.size() - 4, content.data(), content.size()))
         return std::nullopt;
     return content;
+}
+
+std::optional<std::string> TPBF::ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const {
+    // A span beyond the end of the file fails the read as it would streamed.
+    if (!MayReadWhole(span, limit))
+        return std::nullopt;
+    std::string data(static_cast<std::size_t>(span.Length), '\0');
+    ReadExact(data.data(), data.size(), span.At);
+    if (!IsPackedData(FCompression, span.Length))
+        return data;
+    return UnpackWhole(data, limit);
 }
 
 void TPBF::ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {

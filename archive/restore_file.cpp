@@ -4,6 +4,7 @@
 #include "support/daycount.h"
 #include "support/errors.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -91,6 +92,22 @@ bool FinishTimeAndMode(int fd, double fileDate, mode_t mode, bool chmod, const s
 std::string TempName(const std::string& name) {
     static std::mt19937_64 random{std::random_device{}()};
     return "." + name.substr(0, 200) + ".vk" + std::to_string(random() % 1000000000);
+}
+
+// Gives an unnamed file its name. Linking by descriptor saves a path walk through /proc, but the
+// kernel allows it only to some callers; the first refusal sends every later call the long way.
+bool LinkUnnamed(int fd, int folderFd, const std::string& name) {
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace
@@ -242,9 +259,7 @@ bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* dat
     UniqueFd fd(::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, chmod ? 0600 : mode));
     if (!fd || !WriteAll(fd.get(), data, size) || !FinishTimeAndMode(fd.get(), fileDate, mode, chmod))
         return false;
-    char path[48];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.get());
-    if (::linkat(AT_FDCWD, path, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (!LinkUnnamed(fd.get(), folderFd, name))
         return false;
     if (::close(fd.release()) != 0) {
         ::unlinkat(folderFd, name.c_str(), 0);

@@ -14,13 +14,17 @@ constexpr std::size_t kAheadFiles = 64;
 constexpr std::int64_t kAheadBytes = 24 << 20;
 constexpr std::size_t kBatchFiles = 16;
 constexpr std::int64_t kBatchBytes = 1 << 20;
+constexpr std::int64_t kRunGap = 4 << 10;
+constexpr std::int64_t kRunBytes = 2 << 20;
 
 // A record's size and its packed data can disagree in a damaged archive: stop holding the
 // content in memory past the record's size and let the writer stream it instead.
 struct TBeyondSize {};
 
-std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size) {
-    if (std::optional<std::string> whole = pbf.ReadSpanWhole(span, size))
+// `stored`: the span's bytes when they were read together with others' (see StoredRuns).
+std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size,
+                                  std::optional<std::string_view> stored) {
+    if (std::optional<std::string> whole = stored ? pbf.UnpackWhole(*stored, size) : pbf.ReadSpanWhole(span, size))
         return whole;
     std::string content;
     content.reserve(static_cast<std::size_t>(size));
@@ -125,12 +129,47 @@ TUnpackAhead::~TUnpackAhead() {
     }
 }
 
-TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job) const {
+// Small files lie one after the other in the archive: a read per file costs about as much as
+// unpacking it, so the stored bytes of neighbouring jobs are read with one call. A run that
+// cannot be read leaves its jobs to be read one by one, each with its own error.
+TUnpackAhead::TStoredRuns TUnpackAhead::StoredRuns(const std::vector<TJob>& jobs) const {
+    TStoredRuns runs;
+    runs.Of.resize(jobs.size());
+    const auto joins = [&](const TJob& job) { return !job.Error && FPBF.MayReadWhole(job.Span, job.File->Size); };
+    for (std::size_t first = 0; first < jobs.size();) {
+        std::size_t end = first + 1;
+        if (joins(jobs[first])) {
+            std::int64_t last = jobs[first].Span.At + jobs[first].Span.Length;
+            while (end < jobs.size() && joins(jobs[end]) && jobs[end].Span.At >= last &&
+                   jobs[end].Span.At - last <= kRunGap &&
+                   jobs[end].Span.At + jobs[end].Span.Length - jobs[first].Span.At <= kRunBytes) {
+                last = jobs[end].Span.At + jobs[end].Span.Length;
+                ++end;
+            }
+            if (end - first > 1) {
+                const std::int64_t from = jobs[first].Span.At;
+                const auto length = static_cast<std::size_t>(last - from);
+                char* bytes = runs.Bytes.emplace_back(std::make_unique_for_overwrite<char[]>(length)).get();
+                try {
+                    FPBF.ReadStored(bytes, length, from);
+                    for (std::size_t i = first; i < end; ++i)
+                        runs.Of[i] = std::string_view(bytes + (jobs[i].Span.At - from),
+                                                      static_cast<std::size_t>(jobs[i].Span.Length));
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        first = end;
+    }
+    return runs;
+}
+
+TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored) const {
     TAheadFile result;
     try {
         if (job.Error)
             std::rethrow_exception(job.Error);
-        result.Content = Unpack(FPBF, job.Span, job.File->Size);
+        result.Content = Unpack(FPBF, job.Span, job.File->Size, stored);
     } catch (...) {
         result.Error = std::current_exception();
         return result;
@@ -173,8 +212,9 @@ void TUnpackAhead::Fill() {
             TBatch* const target = batch.get();
             batch->Done = FPool
                               .Submit([this, target, jobs = std::move(jobs)] {
+                                  const TStoredRuns runs = StoredRuns(jobs);
                                   for (std::size_t i = 0; i < jobs.size(); ++i)
-                                      target->Files[i] = UnpackAndWrite(jobs[i]);
+                                      target->Files[i] = UnpackAndWrite(jobs[i], runs.Of[i]);
                               })
                               .share();
         } catch (...) {

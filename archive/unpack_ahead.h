@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vk {
@@ -68,8 +69,16 @@ private:
         std::size_t Slot = 0;
     };
 
+    // The stored bytes of a batch's jobs where neighbours were read together; nothing for a job
+    // to be read on its own.
+    struct TStoredRuns {
+        std::vector<std::unique_ptr<char[]>> Bytes;
+        std::vector<std::optional<std::string_view>> Of;
+    };
+
     void Fill();
-    TAheadFile UnpackAndWrite(const TJob& job) const;
+    TStoredRuns StoredRuns(const std::vector<TJob>& jobs) const;
+    TAheadFile UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored) const;
 
     const TPBF& FPBF;
     const std::vector<TEffectiveFile>& FFiles;

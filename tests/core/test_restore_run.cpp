@@ -264,8 +264,10 @@ TEST_F(RestoreRun, ErrorEndsTheRunAtThatFile) {
 // and where a damaged file ends it, must be as if each file were read when its turn came.
 class RestoreAhead : public ArchiveTest {
 protected:
-    void SetUp() override {
-        Create();
+    void SetUp() override { Fill(kCompressionZlib); }
+
+    void Fill(std::uint8_t compression) {
+        Create(true, compression);
         const std::string noise = RandomBytes(3000, 7), bigNoise = RandomBytes(3 << 20, 8);
         contents = {{"a.txt", "small a"},
                     {"noise.bin", noise},
@@ -312,11 +314,21 @@ protected:
     std::string target;
 };
 
-TEST_F(RestoreAhead, SmallAndLargeFilesAreWrittenWhole) {
+// Neighbouring small files are read with one call and cut apart again; unpacked, a cut in the
+// wrong place would be written as it stands.
+class RestoreAheadEachWay : public RestoreAhead, public testing::WithParamInterface<std::uint8_t> {
+protected:
+    void SetUp() override { Fill(GetParam()); }
+};
+
+TEST_P(RestoreAheadEachWay, SmallAndLargeFilesAreWrittenWhole) {
     ASSERT_TRUE(Run());
     for (const auto& [name, data] : contents)
         EXPECT_EQ(ReadFile(target + name), data) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Compression, RestoreAheadEachWay, testing::Values(kCompressionZlib, kCompressionNone),
+                         [](const auto& param) { return param.param == kCompressionNone ? "None" : "Zlib"; });
 
 TEST_F(RestoreAhead, DamagedFileEndsTheRunAtItsTurn) {
     BreakZlibHeader("noise.bin");
