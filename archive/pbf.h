@@ -168,6 +168,8 @@ public:
     // The same files as the file system names them: relative to the project folder, with '/'
     // (a name the format cannot hold may contain a backslash).
     TStringList FUnreadablePaths;
+    // Why each could not be read (the system's text), empty where that is not known.
+    TStringList FUnreadableReasons;
     TStringList FStoredFiles;
     std::vector<TToDoItem> FToDoItems;
     std::uint8_t FCompression = kCompressionZlib;
