@@ -4,6 +4,7 @@
 #include "support/stored_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -102,6 +103,8 @@ private:
             FResult.UnreadablePaths.push_back(entry.Path.rfind(FPBF.FProjectFolder, 0) == 0
                                                   ? entry.Path.substr(FPBF.FProjectFolder.size())
                                                   : entry.Path);
+            const int error = entry.Error != 0 ? entry.Error : facts.Error;
+            FResult.UnreadableReasons.push_back(error != 0 ? std::strerror(error) : "");
             return false;
         }
         const TEffectiveFile* same = FHash ? FPBF.FindByDigest(entry.Rel, facts.Digest)

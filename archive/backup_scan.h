@@ -33,7 +33,8 @@ struct TBackupScan {
     // The same files as paths below the project folder with '/': a name that does not fit the
     // format may hold a backslash, which only the path tells apart.
     TStringList UnreadablePaths;
-    int Found = 0; // files the new restore point holds, stored or referenced
+    TStringList UnreadableReasons; // the system's text of why, empty where there is none
+    int Found = 0;                 // files the new restore point holds, stored or referenced
 };
 
 // `pbf`'s effective list must be that of its newest restore point. Tasks that `pool` still runs

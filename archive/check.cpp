@@ -40,9 +40,15 @@ public:
     }
 
 private:
-    void Damage(const std::string& text) { FFindings.push_back({true, text}); }
-    void Note(const std::string& text) { FFindings.push_back({false, text}); }
+    void Damage(const std::string& text) { FFindings.push_back({true, text, {}, std::string::npos}); }
+    void Note(const std::string& text) { FFindings.push_back({false, text, {}, std::string::npos}); }
     static std::string At(int point) { return "Restore point " + std::to_string(point) + ": "; }
+    // A finding of restore point `point` about its stored file `name`.
+    void Named(bool damage, int point, const std::string& name, const std::string& rest) {
+        const std::string at = At(point);
+        FFindings.push_back({damage, at + "\"" + name + "\"" + rest, name, at.size()});
+    }
+    void NamedDamage(int point, const std::string& name, const std::string& rest) { Named(true, point, name, rest); }
 
     std::string JournalName() const { return FFileName + "-journal"; }
 
@@ -145,23 +151,24 @@ private:
         for (std::size_t k = 0; k < count; ++k) {
             const TEffectiveFile file =
                 FPBF.ResolveReference({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(k)});
-            const std::string shown = "\"" + file.Name + "\"";
             const std::int32_t stored = point.DataSizes[k];
             if (file.Size < 0)
-                Damage(At(i) + shown + " has a negative size.");
+                NamedDamage(i, file.Name, " has a negative size.");
             else if (!IsPackedData(FPBF.FCompression, stored)) {
                 if (stored != file.Size)
-                    Damage(At(i) + shown + " is " + std::to_string(file.Size) + " bytes, but " +
-                           std::to_string(stored) + " bytes are stored.");
+                    NamedDamage(i, file.Name,
+                                " is " + std::to_string(file.Size) + " bytes, but " + std::to_string(stored) +
+                                    " bytes are stored.");
             } else {
                 std::uint8_t length[4];
                 ReadRaw(length, 4, at + kRecordDataAt);
                 if (static_cast<std::int32_t>(LoadLe32(length)) != file.Size)
-                    Damage(At(i) + shown + " is " + std::to_string(file.Size) + " bytes, but its packed data says " +
-                           std::to_string(static_cast<std::int32_t>(LoadLe32(length))) + ".");
+                    NamedDamage(i, file.Name,
+                                " is " + std::to_string(file.Size) + " bytes, but its packed data says " +
+                                    std::to_string(static_cast<std::int32_t>(LoadLe32(length))) + ".");
             }
             if ((file.Attributes & ~0xFF) != 0)
-                Note(At(i) + shown + " has attribute bits beyond the low eight.");
+                Named(false, i, file.Name, " has attribute bits beyond the low eight.");
             if (FReadData)
                 CheckContent(i, file);
             at += RecordSize(stored);
@@ -180,15 +187,14 @@ private:
                 },
                 FProgress);
         } catch (const Error& e) {
-            Damage(At(i) + "\"" + file.Name + "\" does not unpack: " + e.what());
+            NamedDamage(i, file.Name, std::string(" does not unpack: ") + e.what());
             return;
         }
-        const std::string shown = "\"" + file.Name + "\"";
         if (size != file.Size)
-            Damage(At(i) + shown + " unpacks to " + std::to_string(size) + " bytes instead of " +
-                   std::to_string(file.Size) + ".");
+            NamedDamage(i, file.Name,
+                        " unpacks to " + std::to_string(size) + " bytes instead of " + std::to_string(file.Size) + ".");
         else if (FPBF.HasFlag(pfCompareByHash) && !DigestsEqual(md5.Finish(), file.Digest))
-            Damage(At(i) + shown + " does not match its MD5 digest.");
+            NamedDamage(i, file.Name, " does not match its MD5 digest.");
     }
 
     // True when every reference names a stored record of an older restore point.
@@ -222,11 +228,11 @@ private:
         std::set<std::string> names;
         for (const TEffectiveFile& file : FPBF.EffectiveFiles()) {
             if (!names.insert(file.Name).second)
-                Damage(At(i) + "\"" + file.Name + "\" is listed twice.");
+                NamedDamage(i, file.Name, " is listed twice.");
             try {
                 SafeNameComponents(file.Name);
-            } catch (const Error& e) {
-                Damage(At(i) + e.what());
+            } catch (const Error&) {
+                NamedDamage(i, file.Name, " cannot be restored: the name would leave the target folder.");
             }
         }
     }
@@ -291,6 +297,13 @@ private:
 
 std::vector<TFinding> CheckArchive(const std::string& fileName, bool readData, TFileSystem& fs, TProgress* progress) {
     return TChecker(fileName, readData, fs, progress).Run();
+}
+
+std::string FindingText(const TFinding& finding, const std::function<std::string(const std::string&)>& showName) {
+    if (finding.NameAt == std::string::npos)
+        return finding.Text;
+    std::string text = finding.Text;
+    return text.replace(finding.NameAt, finding.Name.size() + 2, showName(finding.Name));
 }
 
 bool IsSound(const std::vector<TFinding>& findings) {

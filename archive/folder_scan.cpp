@@ -69,11 +69,14 @@ private:
 
     void Folder(const TFolderFd& parent, const std::string& name, const std::string& path, const std::string& rel) {
         // Never through a link: the entry was classified as a real folder a moment ago.
-        auto folder = std::make_shared<const UniqueFd>(
-            ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd opened(::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int error = opened ? 0 : errno;
+        auto folder = std::make_shared<const UniqueFd>(std::move(opened));
         std::vector<TListed> entries;
-        if (!*folder || !ListFolder(folder->get(), FBuffer, entries)) {
-            FFound({rel, path, false, false, nullptr});
+        if (error == 0 && !ListFolder(folder->get(), FBuffer, entries))
+            error = errno;
+        if (error != 0) {
+            FFound({rel, path, false, false, error, nullptr});
             return;
         }
         Entries(folder, entries, path, rel);
@@ -85,20 +88,26 @@ private:
             Entry(folder, path, rel, e.Name, e.Type);
     }
 
-    // What an entry is, following a symbolic link only to learn what it points at.
-    static Kind Classify(int folder, const std::string& name, unsigned char type, bool& link) {
+    // What an entry is, following a symbolic link only to learn what it points at; `error` is
+    // why that could not be learnt.
+    static Kind Classify(int folder, const std::string& name, unsigned char type, bool& link, int& error) {
         link = false;
+        error = 0;
         if (type == DT_REG)
             return Kind::File;
         if (type == DT_DIR)
             return Kind::Folder;
         struct stat st {};
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            error = errno;
             return Kind::Other;
+        }
         if (S_ISLNK(st.st_mode)) {
             link = true;
-            if (::fstatat(folder, name.c_str(), &st, 0) != 0)
+            if (::fstatat(folder, name.c_str(), &st, 0) != 0) {
+                error = errno;
                 return Kind::Other;
+            }
             return S_ISDIR(st.st_mode) ? Kind::FolderLink : S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
         }
         return S_ISDIR(st.st_mode) ? Kind::Folder : S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
@@ -107,7 +116,8 @@ private:
     void Entry(const TFolderFd& folder, const std::string& path, const std::string& rel, const std::string& name,
                unsigned char type) {
         bool link = false;
-        const Kind kind = Classify(folder->get(), name, type, link);
+        int error = 0;
+        const Kind kind = Classify(folder->get(), name, type, link, error);
         if (kind == Kind::FolderLink)
             return;
         if (kind == Kind::Folder) {
@@ -115,7 +125,7 @@ private:
             if (FRules.IsFolderExcluded && FRules.IsFolderExcluded(sub))
                 return;
             if (!NameFitsFormat(name)) {
-                FFound({sub, path + name + "/", false, false, nullptr});
+                FFound({sub, path + name + "/", false, false, 0, nullptr});
                 return;
             }
             if (FRules.OnFolder)
@@ -126,7 +136,7 @@ private:
         if (FRules.IsMaskExcluded && FRules.IsMaskExcluded(name))
             return;
         const bool storable = kind == Kind::File && NameFitsFormat(name);
-        FFound({rel + name, path + name, storable, link, storable ? folder : nullptr});
+        FFound({rel + name, path + name, storable, link, error, storable ? folder : nullptr});
     }
 
     const TScanRules& FRules;
@@ -156,12 +166,13 @@ namespace {
 
 // Whether opening the file for reading is allowed now: the owner's read bit answers for the
 // owner without a call; anyone else asks the kernel, which also knows ACLs and capabilities.
-bool ReadableNow(int folder, const char* path, const struct statx& sx, bool followLink) {
+// 0 when it is, else why not.
+int ReadableNow(int folder, const char* path, const struct statx& sx, bool followLink) {
     // Read once per thread (a system call each time otherwise): the program never changes its user.
     thread_local const uid_t euid = ::geteuid();
     if (sx.stx_uid == euid && (sx.stx_mode & S_IRUSR) != 0)
-        return true;
-    return ::faccessat(folder, path, R_OK, AT_EACCESS | (followLink ? 0 : AT_SYMLINK_NOFOLLOW)) == 0;
+        return 0;
+    return ::faccessat(folder, path, R_OK, AT_EACCESS | (followLink ? 0 : AT_SYMLINK_NOFOLLOW)) == 0 ? 0 : errno;
 }
 
 // The date/size method reads nothing of an unchanged file: one statx gives what it compares,
@@ -173,15 +184,23 @@ TFileFacts CheckByStatus(const TScanEntry& entry, const std::string& name) {
     const int flags = AT_STATX_SYNC_AS_STAT | (entry.FollowLink ? 0 : AT_SYMLINK_NOFOLLOW);
     struct statx sx {};
     if (::statx(folder, path, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_INO, &sx) !=
-            0 ||
-        !S_ISREG(sx.stx_mode) || sx.stx_size > static_cast<std::uint64_t>(kMaxFileSize))
+        0) {
+        facts.Error = errno;
         return facts;
+    }
+    if (!S_ISREG(sx.stx_mode))
+        return facts;
+    if (sx.stx_size > static_cast<std::uint64_t>(kMaxFileSize)) {
+        facts.Error = EFBIG;
+        return facts;
+    }
     facts.Size = static_cast<std::int64_t>(sx.stx_size);
     facts.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     facts.Inode = sx.stx_ino;
     facts.FileDate = FileTimeToDayCount(static_cast<std::time_t>(sx.stx_mtime.tv_sec));
     facts.Attributes = FileAttributes(name, sx.stx_mode);
-    facts.Readable = ReadableNow(folder, path, sx, entry.FollowLink);
+    facts.Error = ReadableNow(folder, path, sx, entry.FollowLink);
+    facts.Readable = facts.Error == 0;
     return facts;
 }
 
@@ -197,8 +216,16 @@ TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.FollowLink ? 0 : O_NOFOLLOW);
     UniqueFd fd(entry.Folder ? ::openat(entry.Folder->get(), name.c_str(), flags) : ::open(entry.Path.c_str(), flags));
     struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
+        facts.Error = errno;
         return facts;
+    }
+    if (!S_ISREG(st.st_mode))
+        return facts;
+    if (st.st_size > kMaxFileSize) {
+        facts.Error = EFBIG; // more than the format holds
+        return facts;
+    }
     facts.Size = st.st_size;
     facts.Device = st.st_dev;
     facts.Inode = st.st_ino;
@@ -211,8 +238,10 @@ TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     while (done < facts.Size) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(facts.Size - done, kHashPiece));
         const ssize_t got = PreadFully(fd.get(), piece.data(), want, done);
-        if (got <= 0)
+        if (got <= 0) {
+            facts.Error = got < 0 ? errno : 0;
             return facts;
+        }
         md5.Update(piece.data(), static_cast<std::size_t>(got));
         done += got;
     }

@@ -17,6 +17,7 @@ struct TScanEntry {
     bool Storable = true;    // false: found but cannot be stored (special file, broken link,
                              // unreadable folder, a name the format cannot hold)
     bool FollowLink = false; // reached through a symbolic link to a regular file
+    int Error = 0;           // not storable: the system's error number of why, where there is one
     // The open folder the entry was listed in: checking a file opens it relative to this
     // handle instead of walking the whole path again. Drop it once the file is checked.
     std::shared_ptr<const UniqueFd> Folder;
@@ -43,6 +44,7 @@ struct TFileFacts {
     TMD5Digest Digest{};
     std::uint64_t Device = 0; // identity of the file, to recognise the archive itself
     std::uint64_t Inode = 0;
+    int Error = 0; // not readable: the system's error number of why, where there is one
 };
 
 // Takes the file's size, date and attributes and whether it can be read now: with `hash` by

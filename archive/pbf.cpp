@@ -408,48 +408,65 @@ TPBF::TArchiveState TPBF::CurrentState() const {
 void TPBF::Update(TArchiveState next, const TBlockWrite& writeBlock) {
     if (!FStream)
         throw Error("The archive is not open.");
-    // Everything that can be refused is refused before the first byte changes. Properties that
-    // stay keep their stored bytes.
+    const TUpdatePlan plan = PlanUpdate(next);
+    WriteUpdate(next, plan, writeBlock);
+    TakeState(std::move(next), plan);
+}
+
+// Everything that can be refused is refused here, before the first byte changes.
+TPBF::TUpdatePlan TPBF::PlanUpdate(const TArchiveState& next) const {
+    TUpdatePlan plan;
+    // Properties that stay keep their stored bytes.
     const bool propertiesKept = next.ProjectName == FProjectName && next.Description == FDescription &&
                                 next.ProjectFolder == FProjectFolder && next.ExcludeMasks == FExcludeMasks &&
                                 next.ExcludeFolders == FExcludeFolders;
-    const TPackedProperties packed =
+    plan.Packed =
         propertiesKept ? TPackedProperties{FPackedDescription, FPackedMasks, FPackedFolders} : PackProperties(next);
-    const TArchiveHeader header = HeaderFor(next, packed);
+    plan.Header = HeaderFor(next, plan.Packed);
     const std::string properties =
-        next.ProjectName + next.ProjectFolder + packed.Description + packed.Masks + packed.Folders;
+        next.ProjectName + next.ProjectFolder + plan.Packed.Description + plan.Packed.Masks + plan.Packed.Folders;
     const std::string toDo = ToDoSection(next.ToDoItems);
 
     // The new file differs from the old one from the first byte of the new block, of the tail
     // after the kept points, or of the ToDo section when nothing before it changes.
-    std::int64_t keptEnd = kFirstBlockAt;
+    plan.KeptEnd = kFirstBlockAt;
     if (next.PointsKept > 0)
-        keptEnd = std::int64_t{FPoints[next.PointsKept - 1].Position} + FPoints[next.PointsKept - 1].BlockSize;
+        plan.KeptEnd = std::int64_t{FPoints[next.PointsKept - 1].Position} + FPoints[next.PointsKept - 1].BlockSize;
     const bool onlyToDo = propertiesKept && next.PointsKept == FPoints.size() && !next.NewPoint;
-    const std::int64_t firstChanged = onlyToDo ? ToDoStart() : keptEnd;
+    plan.FirstChanged = onlyToDo ? ToDoStart() : plan.KeptEnd;
     // The journal keeps the used bytes the change overwrites; a new block's end is known only
     // once it is written, so then it keeps everything up to the old used end.
     const std::int64_t usedEnd = DataSize();
-    const std::int64_t lastChanged =
+    plan.LastChanged =
         next.NewPoint ? usedEnd
-                      : std::min(usedEnd, keptEnd + static_cast<std::int64_t>(properties.size() + toDo.size()));
-    BeginUpdate(firstChanged, lastChanged);
+                      : std::min(usedEnd, plan.KeptEnd + static_cast<std::int64_t>(properties.size() + toDo.size()));
+    plan.Tail = onlyToDo ? toDo : properties + toDo;
+    plan.TailAt = plan.FirstChanged;
+    return plan;
+}
+
+// Writes the change behind the journal; on failure the file is rolled back and the error goes on.
+void TPBF::WriteUpdate(TArchiveState& next, const TUpdatePlan& plan, const TBlockWrite& writeBlock) {
+    BeginUpdate(plan.FirstChanged, plan.LastChanged);
     try {
-        std::int64_t tailAt = keptEnd;
+        std::int64_t tailAt = plan.TailAt;
         if (next.NewPoint) {
-            next.NewPoint->Position = static_cast<std::int32_t>(keptEnd);
+            next.NewPoint->Position = static_cast<std::int32_t>(plan.KeptEnd);
             writeBlock(*next.NewPoint, [this](std::int64_t offset, const void* data, std::size_t size) {
                 WriteAt(offset, data, size);
             });
             tailAt += next.NewPoint->BlockSize;
         }
-        const std::string tail = onlyToDo ? toDo : properties + toDo;
-        WriteAt(onlyToDo ? firstChanged : tailAt, tail.data(), tail.size());
-        CommitUpdate(header);
+        WriteAt(tailAt, plan.Tail.data(), plan.Tail.size());
+        CommitUpdate(plan.Header);
     } catch (...) {
         RollbackUpdate();
         throw;
     }
+}
+
+// The committed change becomes the object's state.
+void TPBF::TakeState(TArchiveState next, const TUpdatePlan& plan) {
     FProjectName = std::move(next.ProjectName);
     FDescription = std::move(next.Description);
     FProjectFolder = std::move(next.ProjectFolder);
@@ -459,10 +476,10 @@ void TPBF::Update(TArchiveState next, const TBlockWrite& writeBlock) {
     FPoints.resize(next.PointsKept);
     if (next.NewPoint)
         FPoints.push_back(std::move(*next.NewPoint));
-    FPackedDescription = packed.Description;
-    FPackedMasks = packed.Masks;
-    FPackedFolders = packed.Folders;
-    FHeader = header;
+    FPackedDescription = plan.Packed.Description;
+    FPackedMasks = plan.Packed.Masks;
+    FPackedFolders = plan.Packed.Folders;
+    FHeader = plan.Header;
 }
 
 TPBF::TPackedProperties TPBF::PackProperties(const TArchiveState& state) const {

@@ -172,6 +172,8 @@ public:
     // The same files as the file system names them: relative to the project folder, with '/'
     // (a name the format cannot hold may contain a backslash).
     TStringList FUnreadablePaths;
+    // Why each could not be read (the system's text), empty where that is not known.
+    TStringList FUnreadableReasons;
     TStringList FStoredFiles;
     std::vector<TToDoItem> FToDoItems;
     std::uint8_t FCompression = kCompressionZlib;
@@ -201,6 +203,16 @@ private:
         std::string Folders;
     };
     using TBlockWrite = std::function<void(TPoint& point, const TWriteAt& writeAt)>;
+    // What an Update writes where, worked out from the state to be before anything is written.
+    struct TUpdatePlan {
+        TPackedProperties Packed;
+        TArchiveHeader Header;
+        std::int64_t KeptEnd = 0;      // end of the last kept block: a new block starts here
+        std::int64_t FirstChanged = 0; // the bytes the journal keeps
+        std::int64_t LastChanged = 0;
+        std::string Tail;        // properties and ToDo section, or the ToDo section alone
+        std::int64_t TailAt = 0; // where the tail goes, moved on by a new block's size
+    };
 
     std::unique_ptr<TFileHandle> LockReplacedFile();
     void RollBackIfFree();
@@ -222,6 +234,9 @@ private:
     // becomes the object's state only once committed; on failure the object stays as it was.
     TArchiveState CurrentState() const;
     void Update(TArchiveState next, const TBlockWrite& writeBlock = {});
+    TUpdatePlan PlanUpdate(const TArchiveState& next) const;
+    void WriteUpdate(TArchiveState& next, const TUpdatePlan& plan, const TBlockWrite& writeBlock);
+    void TakeState(TArchiveState next, const TUpdatePlan& plan);
     TPackedProperties PackProperties(const TArchiveState& state) const;
     TArchiveHeader HeaderFor(const TArchiveState& state, const TPackedProperties& packed) const;
     std::string ToDoSection(const std::vector<TToDoItem>& items) const;

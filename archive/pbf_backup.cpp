@@ -47,10 +47,12 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
     BuildEffectiveList(PointCount() - 1, quiet);
     FUnreadableFiles.clear();
     FUnreadablePaths.clear();
+    FUnreadableReasons.clear();
     FStoredFiles.clear();
     scan = ScanForBackup(*this, pool, quiet);
     FUnreadableFiles = scan.Unreadable;
     FUnreadablePaths = scan.UnreadablePaths;
+    FUnreadableReasons = scan.UnreadableReasons;
     if (scan.FilesToBackup.empty() && scan.Found == EffectiveCount())
         return kBackupNothingNew;
 
@@ -77,8 +79,10 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
         writer.Write(block, writeAt, packedDescription, packedList, scan, FStoredFiles, FUnreadableFiles);
     });
     // Files that could not be read when their turn came are named as well.
-    for (std::size_t i = FUnreadablePaths.size(); i < FUnreadableFiles.size(); ++i)
+    for (std::size_t i = FUnreadablePaths.size(); i < FUnreadableFiles.size(); ++i) {
         FUnreadablePaths.push_back(ToNativeName(FUnreadableFiles[i]));
+        FUnreadableReasons.emplace_back();
+    }
     return kBackupWritten;
 }
 

@@ -55,6 +55,8 @@ bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std
 bool RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
                          TProgress& progress, const TRestoreRunHooks& hooks) {
     const std::vector<int> nodes = tree.CheckedFiles();
+    // The tree holds positions in its point's list; the archive may have built another since.
+    pbf.BuildEffectiveList(tree.PointIndex(), true);
     std::vector<TEffectiveFile> files;
     files.reserve(nodes.size());
     for (const int node : nodes)

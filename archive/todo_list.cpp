@@ -24,6 +24,13 @@ void DeleteToDoItem(std::vector<TToDoItem>& items, int id) {
         items[i].Id = static_cast<std::int32_t>(i);
 }
 
+void FollowToDoDeletion(std::vector<int>& ids, int id) {
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+    for (int& other : ids)
+        if (other > id)
+            --other;
+}
+
 void CloseToDoItems(std::vector<TToDoItem>& items, const std::vector<int>& ids, int point) {
     for (TToDoItem& item : items)
         if (std::find(ids.begin(), ids.end(), item.Id) != ids.end())

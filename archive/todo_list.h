@@ -14,6 +14,8 @@ int AddToDoItem(std::vector<TToDoItem>& items, const std::string& text, const st
                 std::int32_t color);
 // Removes the item with this Id; the items after it move up and get their new positions.
 void DeleteToDoItem(std::vector<TToDoItem>& items, int id);
+// Ids taken before DeleteToDoItem(items, id), as they are after it: that Id is gone, later ones move up.
+void FollowToDoDeletion(std::vector<int>& ids, int id);
 // Marks the items with these Ids as done by restore point `point`.
 void CloseToDoItems(std::vector<TToDoItem>& items, const std::vector<int>& ids, int point);
 

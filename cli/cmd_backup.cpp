@@ -40,8 +40,11 @@ int RunBackup(const std::vector<std::string>& words) {
         std::printf("Restore point %d, version %s.\n", pbf->PointCount() - 1, VersionText(version).c_str());
     }
     std::fflush(stdout);
-    for (const std::string& path : pbf->FUnreadablePaths)
-        std::fprintf(stderr, "vorkeep-cli backup: cannot read %s\n", QuotedName(path, true).c_str());
+    for (std::size_t i = 0; i < pbf->FUnreadablePaths.size(); ++i) {
+        const std::string& why = pbf->FUnreadableReasons[i];
+        std::fprintf(stderr, "vorkeep-cli backup: cannot read %s%s%s\n",
+                     QuotedName(pbf->FUnreadablePaths[i], true).c_str(), why.empty() ? "" : ": ", why.c_str());
+    }
     return pbf->FUnreadablePaths.empty() ? kExitOk : kExitUnreadable;
 }
 

@@ -31,7 +31,9 @@ int RunCheck(const std::vector<std::string>& words) {
     }
     int damage = 0;
     for (const TFinding& finding : findings) {
-        std::printf("%s: %s\n", finding.Damage ? "damage" : "note", finding.Text.c_str());
+        const std::string text =
+            FindingText(finding, [](const std::string& name) { return QuotedName(ShownName(name), true); });
+        std::printf("%s: %s\n", finding.Damage ? "damage" : "note", text.c_str());
         damage += finding.Damage ? 1 : 0;
     }
     if (damage == 0) {

@@ -30,7 +30,8 @@ const std::vector<TCommand>& Commands() {
         {"backup", "ARCHIVE [--version A.B.C.D] [--description TEXT]", "back the project folder up",
          "Without --version the newest version with the build raised by one is used. Prints the stored and\n"
          "unreadable files and a summary, or \"No new files.\" when nothing changed. Files that could not be\n"
-         "read are also named on standard error, and the exit code is then 3.",
+         "read are also named on standard error, with the system's reason where it gave one, and the exit\n"
+         "code is then 3.",
          RunBackup},
         {"restore", "ARCHIVE POINT --to DIR [--no-paths] [--overwrite skip|overwrite|newer] [NAME...]",
          "restore files of a restore point into a folder",

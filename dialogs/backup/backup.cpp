@@ -183,8 +183,12 @@ void TfrmVKBackup::Finish(std::uint8_t result) {
 void TfrmVKBackup::btnToDoClick() {
     TfrmVKToDoList list(this, FPBF);
     list.SetPickingMode();
-    if (list.exec() != QDialog::Accepted)
+    if (list.exec() != QDialog::Accepted) {
+        // The earlier pick stays, naming the same items after any deletion.
+        for (const int id : list.DeletedIds())
+            FollowToDoDeletion(FChosenToDo, id);
         return;
+    }
     FChosenToDo.clear();
     std::vector<std::string> lines;
     for (const TfrmVKToDoList::TPickedRow& row : list.CheckedRows()) {

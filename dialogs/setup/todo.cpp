@@ -180,7 +180,8 @@ void TfrmVKToDoList::btnEditClick() {
     if (!row)
         return;
     const auto index = static_cast<std::size_t>(row->data(0, kIdRole).toInt());
-    TToDoItem& item = FPBF.FToDoItems.at(index);
+    // A copy: the list is the archive's, and the editor's event loop runs before it is changed.
+    TToDoItem item = FPBF.FToDoItems.at(index);
     TfrmVKToDoEdit edit(this);
     edit.SetCategories(Categories());
     edit.SetColor(item.Color);
@@ -191,6 +192,7 @@ void TfrmVKToDoList::btnEditClick() {
     item.Color = edit.Color();
     item.Category = edit.Category();
     item.Text = ToDoTextFromEditor(edit.EditorText());
+    FPBF.FToDoItems.at(index) = std::move(item);
     SaveToDo();
     // Saving takes in the archive's new state: the list is a new one.
     FillRow(row, FPBF.FToDoItems.at(index));
@@ -200,7 +202,9 @@ void TfrmVKToDoList::btnDeleteClick() {
     QTreeWidgetItem* row = SelectedOpenRow();
     if (!row || !QuestionBox(this, "Warning!", "Delete ToDo item?"))
         return;
-    DeleteToDoItem(FPBF.FToDoItems, row->data(0, kIdRole).toInt());
+    const int id = row->data(0, kIdRole).toInt();
+    DeleteToDoItem(FPBF.FToDoItems, id);
+    FDeletedIds.push_back(id);
     SaveToDo();
     FillList();
 }

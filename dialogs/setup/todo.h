@@ -28,6 +28,8 @@ public:
     };
     // The ticked rows from the top down, as they show.
     std::vector<TPickedRow> CheckedRows() const;
+    // The Ids deleted while the dialog was open, in order (each as it was when deleted).
+    const std::vector<int>& DeletedIds() const { return FDeletedIds; }
 
     void FillList();
     void btnAddClick();
@@ -59,6 +61,7 @@ private:
     void SaveToDo();
 
     bool FPicking = false;
+    std::vector<int> FDeletedIds;
 };
 
 // Shows the ToDo list of the archive.

@@ -49,7 +49,11 @@ check "and names it on stderr" stderr_has 'vorkeep-cli backup: cannot read "pipe
 check "a backup where nothing changed still exits 3" exit_is 3 "$CLI" backup a.pbf
 check "says so" stdout_has "No new files." "$CLI" backup a.pbf
 check "and names the file again" stderr_has 'cannot read "pipe"' "$CLI" backup a.pbf
-rm proj/pipe
+ln -s nowhere proj/dangling
+check "with the system's reason where it gave one" \
+    stderr_has 'vorkeep-cli backup: cannot read "dangling": No such file or directory' "$CLI" backup a.pbf
+check "a special file has none" bash -c "'$CLI' backup a.pbf 2>&1 >/dev/null | grep -qx 'vorkeep-cli backup: cannot read \"pipe\"'"
+rm proj/pipe proj/dangling
 printf 'more\n' >>proj/a.txt
 check "without unreadable files a backup exits 0" exit_is 0 "$CLI" backup a.pbf
 check "the help documents exit code 3" stdout_has "  3  backup: a restore point was made" "$CLI" --help

@@ -80,6 +80,14 @@ expect "the other files were restored" [ -f restored/b.txt ]
 "$CLI" check hostile.pbf >out 2>&1
 expect "check reports the hostile name" [ $? -eq 1 ]
 
+# A damaged archive's names reach the terminal through the listings' quoting rule, also in check.
+cp a.pbf rogue.pbf
+perl -pi -e 's/aaaaaaaa/\e[31mred/g; s/alpha/Alpha/' rogue.pbf
+"$CLI" check rogue.pbf --read-data >out 2>&1
+expect "check finds the changed content of the file with an escape sequence in its name" [ $? -eq 1 ]
+expect "and names it in quotes with C escapes" has 'damage: Restore point 0: "\033[31mred" does not match its MD5 digest.' out
+expect "no escape byte reaches the terminal" bash -c "! grep -q \$'\\e' out"
+
 if [ "$failed" -gt 0 ]; then
     echo "$failed check(s) failed"
     exit 1

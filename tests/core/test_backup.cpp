@@ -182,6 +182,7 @@ TEST_F(BackupTest, UnreadableFilesAreListedAndMissingFromTheRestorePoint) {
     ASSERT_EQ(::symlink("/nonexistent/target", (Project() + "later").c_str()), 0);
     EXPECT_EQ(Backup(), kBackupWritten) << "the newest restore point held it";
     EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"later"});
+    EXPECT_EQ(pbf->FUnreadableReasons, TStringList{"No such file or directory"});
     EXPECT_EQ(Names(1), std::vector<std::string>{"good"});
     // Never held and nothing else changed: nothing to write.
     EXPECT_EQ(Backup(), kBackupNothingNew);
@@ -219,7 +220,7 @@ TEST(FileCheck, ReadableIsWhatOpeningForReadingAllows) {
             const std::string path = dir / c.Name;
             const UniqueFd opened(::open(path.c_str(), O_RDONLY));
             for (const bool hash : {false, true}) {
-                const TScanEntry entry{c.Name, path, true, false, nullptr};
+                const TScanEntry entry{c.Name, path, true, false, 0, nullptr};
                 if (CheckFile(entry, hash).Readable != bool(opened))
                     ++wrong;
             }

@@ -97,7 +97,7 @@ TEST_F(Check, EachKindOfDamageIsNamed) {
          "Restore point 0: \"b.txt\" does not match its MD5 digest.", true},
         {"a name that leaves the target folder",
          [&](std::string& bytes) { bytes.replace(static_cast<std::size_t>(Find("b.txt")), 5, "..\\bt"); },
-         "Restore point 0: Refused to restore \"..\\bt\""},
+         "Restore point 0: \"..\\bt\" cannot be restored: the name would leave the target folder."},
         {"a name stored twice",
          [&](std::string& bytes) { bytes.replace(static_cast<std::size_t>(Find("b.txt")), 5, "a.txt"); },
          "Restore point 0: \"a.txt\" is listed twice."},
@@ -119,6 +119,18 @@ TEST_F(Check, EachKindOfDamageIsNamed) {
         EXPECT_FALSE(IsSound(full));
         EXPECT_EQ(IsSound(quick), c.OnlyWithData) << Texts(quick);
     }
+}
+
+// A front end shows the stored names of findings its own way (the command line quotes and escapes them).
+TEST_F(Check, FindingsCarryTheStoredNameSeparately) {
+    FBytes[static_cast<std::size_t>(Find("bravo"))] = 'B';
+    FBytes += "dead";
+    const auto findings = Run(true);
+    ASSERT_EQ(findings.size(), 2u) << Texts(findings);
+    const auto shown = [](const std::string& name) { return "<" + name + ">"; };
+    EXPECT_EQ(findings[0].Name, "b.txt");
+    EXPECT_EQ(FindingText(findings[0], shown), "Restore point 0: <b.txt> does not match its MD5 digest.");
+    EXPECT_EQ(FindingText(findings[1], shown), findings[1].Text);
 }
 
 // An interrupted change: journal made, the tail overwritten with garbage.

@@ -84,7 +84,8 @@ TEST_F(HostileFolder, UnreadableSubFolderIsListedAndTheRestIsStored) {
     const bool ok = AsUnprivileged([this] {
         TPBF child(ArchivePath());
         return child.Open() == kOpenOk && child.Backup({}, "", true) == kBackupWritten &&
-               child.FUnreadableFiles == TStringList{"locked\\"} && child.FStoredFiles == TStringList{"open.txt"};
+               child.FUnreadableFiles == TStringList{"locked\\"} && child.FStoredFiles == TStringList{"open.txt"} &&
+               child.FUnreadableReasons == TStringList{"Permission denied"};
     });
     ::chmod((Project() + "locked").c_str(), 0755);
     EXPECT_TRUE(ok) << "the backup skipped the folder and listed it";
@@ -166,6 +167,7 @@ TEST_F(HostileFolder, FileOf2GiBIsListedWithoutBeingRead) {
         ASSERT_EQ(Backup(), kBackupWritten);
         EXPECT_EQ(Names(0), std::vector<std::string>{"small"});
         EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"huge.bin"});
+        EXPECT_EQ(pbf->FUnreadableReasons, TStringList{"File too large"});
         pbf.reset();
         std::filesystem::remove_all(Project());
         std::filesystem::remove(ArchivePath());

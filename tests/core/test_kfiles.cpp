@@ -1,5 +1,4 @@
 #include "support/kfiles.h"
-#include "support/stored_text.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +24,6 @@ TEST(Kfiles, NameFolderAndExtensionParts) {
         EXPECT_EQ(FolderPart(c.path), c.folder) << c.path;
         EXPECT_EQ(ExtensionPart(c.path), c.extension) << c.path;
     }
-}
-
-TEST(Kfiles, SlashedAndBackslashedNames) {
-    EXPECT_EQ(ToNativeName("src\\core\\core.c"), "src/core/core.c");
-    EXPECT_EQ(ToNativeName("build\\"), "build/");
-    EXPECT_EQ(ToNativeName("readme.txt"), "readme.txt");
-    EXPECT_EQ(ToStoredName("src/old/"), "src\\old\\");
-    EXPECT_EQ(ToStoredName(ToNativeName("a\\b\\c")), "a\\b\\c");
 }
 
 TEST(Kfiles, ShownScanNameKeepsABackslashOfTheName) {

@@ -70,9 +70,21 @@ TEST(MemoText, LineBreaksStoredAsCrLf) {
 }
 
 TEST(StoredText, NamesBetweenTheTwoForms) {
-    EXPECT_EQ(ToStoredName("src/old/a.c"), "src\\old\\a.c");
-    EXPECT_EQ(ToNativeName("src\\old\\a.c"), "src/old/a.c");
-    EXPECT_EQ(ToNativeName(ToStoredName("a/b/")), "a/b/");
+    struct Case {
+        std::string native, stored;
+    };
+    const Case cases[] = {
+        {"src/old/a.c", "src\\old\\a.c"}, // a file in sub-folders
+        {"build/", "build\\"},            // a folder's own entry keeps its trailing separator
+        {"src/old/", "src\\old\\"},
+        {"readme.txt", "readme.txt"}, // no folder: unchanged
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native);
+        EXPECT_EQ(ToStoredName(c.native), c.stored);
+        EXPECT_EQ(ToNativeName(c.stored), c.native);
+    }
 }
 
 // The CLI and the exclusions dialog write entries, the backup compares scanned folders with

@@ -253,6 +253,18 @@ TEST_F(RestoreRun, MissingTargetIsWrittenWithoutAskingWhateverWasAnswered) {
     EXPECT_EQ(asked.size(), 1u);
 }
 
+// The tree keeps positions in its restore point's effective list; a list built since for another
+// point (a newer backup, another point opened) must not be what the run writes.
+TEST_F(RestoreRun, WritesTheTreesRestorePointWhateverListWasBuiltSince) {
+    Put("src/a.pas", "changed a", 1660000000);
+    Remove("doc/a.pas");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    pbf->BuildEffectiveList(1, true);
+    ASSERT_TRUE(Run({}));
+    for (const std::string& rel : Order())
+        EXPECT_EQ(Out(rel), Stored(rel)) << rel;
+}
+
 TEST_F(RestoreRun, ErrorEndsTheRunAtThatFile) {
     FDir.Write("out/src", "a file where the folder must go");
     tree->SetCheck(TRestoreTree::kRoot, true);

@@ -50,6 +50,25 @@ TEST(ToDoList, ClosingMarksExactlyThePickedItems) {
     EXPECT_EQ(items[1].Text, "item 2");
 }
 
+// Ids picked before a deletion still name the same items after it; the deleted one is dropped.
+TEST(ToDoList, PickedIdsFollowADeletion) {
+    const std::vector<int> picked = {0, 1, 3};
+    for (int removed = 0; removed < 4; ++removed) {
+        SCOPED_TRACE(removed);
+        std::vector<TToDoItem> items = Items(4);
+        std::vector<int> ids = picked;
+        DeleteToDoItem(items, removed);
+        FollowToDoDeletion(ids, removed);
+        std::vector<std::string> named, expected;
+        for (const int id : ids)
+            named.push_back(items.at(static_cast<std::size_t>(id)).Text);
+        for (const int id : picked)
+            if (id != removed)
+                expected.push_back("item " + std::to_string(id));
+        EXPECT_EQ(named, expected);
+    }
+}
+
 TEST(ToDoList, PickLinesGoOnTopInReverseOrder) {
     EXPECT_EQ(ToDoPickLine("A", "C"), "+(C)A");
     EXPECT_EQ(ToDoPickLine("B", ""), "+B");

@@ -32,6 +32,7 @@ private slots:
     void enterAfterToDoPickRunsBackup();
     void pickedItemsCloseOnlyWhenWritten();
     void cancelledPickKeepsEarlierPick();
+    void earlierPickFollowsADeletionInACancelledList();
 };
 
 namespace {
@@ -279,6 +280,34 @@ void TestBackupDialog::cancelledPickKeepsEarlierPick() {
     dialog.btnToDo->click();
     QCOMPARE(dialog.FChosenToDo, std::vector<int>{2});
     QCOMPARE(dialog.mDesc->toPlainText(), QString("+D"));
+}
+
+// Deleting an item in the list saves at once and moves the later items up, even when the list
+// is then cancelled: the earlier pick must still close the items it named.
+void TestBackupDialog::earlierPickFollowsADeletionInACancelledList() {
+    test::TProjectFixture project;
+    auto pbf = ProjectWithToDo(project);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    PickRows({2}, true);
+    dialog.btnToDo->click();
+    test::TBoxAnswers boxes;
+    boxes.Queue(true);
+    test::WhenDialogShown<TfrmVKToDoList>(
+        [](TfrmVKToDoList* list) {
+            list->lvToDoList->setCurrentItem(list->lvToDoList->topLevelItem(0));
+            list->btnDelete->click();
+            list->btnCancel->click();
+        },
+        QDialog::Rejected);
+    dialog.btnToDo->click();
+    QCOMPARE(pbf->FToDoItems.size(), std::size_t{2});
+    test::WhenDialogShown<TfrmVKBackupReport>(nullptr, QDialog::Rejected);
+    dialog.btnBackup->click();
+    QCOMPARE(pbf->PointCount(), 1);
+    QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
+    QCOMPARE(pbf->FToDoItems[1].Text, std::string("D"));
+    QCOMPARE(pbf->FToDoItems[1].DonePoint, 0);
 }
 
 VK_GUI_TEST_MAIN(TestBackupDialog)
