@@ -12,13 +12,24 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;    // what failed and why is on standard error
 inline constexpr int kExitUsage = 2;      // a mistake in the command line
 inline constexpr int kExitUnreadable = 3; // backup: done, but files could not be read
-inline constexpr const char* kExitCodes =
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  failure (what failed and why is on standard error); check: the archive is damaged\n"
-    "  2  a mistake in the command line\n"
-    "  3  backup: a restore point was made, or nothing changed, but some files could not be read\n"
-    "     (their names are on standard error)\n";
+
+// What --help and the manual page say about the tool as a whole.
+inline constexpr const char* kPurpose = "Keeps versioned backups of a project folder in a .pbf archive.";
+inline constexpr const char* kNamesNote =
+    "NAME is a file's path below the project folder, written with / or \\. Listings print a\n"
+    "name holding a backslash, a double quote or a control character in double quotes,\n"
+    "with C escapes (\\\\, \\\", \\n, \\t, \\ooo).";
+inline constexpr const char* kArgumentsNote =
+    "Options and arguments may come in any order; an option's value is the next word whatever it\n"
+    "is, and -- ends the options.";
+
+struct TExitCode {
+    int Code;
+    const char* Meaning; // lines after the first are indented below it
+};
+const std::vector<TExitCode>& ExitCodes();
+// "Exit codes:" and one line per code, as --help ends.
+std::string ExitCodesText();
 
 // One command of vorkeep-cli. `Run` receives the words after the command name and returns the
 // exit code; errors are thrown (vk::Error for the engine's texts, UsageError for bad words).

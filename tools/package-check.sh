@@ -23,7 +23,7 @@ app_id=org.example.vorkeep
 for f in /usr/bin/vorkeep /usr/bin/vorkeep-cli /usr/share/vorkeep/Vorkeep.html \
     /usr/share/applications/$app_id.desktop /usr/share/metainfo/$app_id.metainfo.xml \
     /usr/share/mime/packages/vorkeep.xml /usr/share/icons/hicolor/scalable/apps/vorkeep.svg \
-    /usr/share/icons/hicolor/48x48/apps/vorkeep.png; do
+    /usr/share/icons/hicolor/48x48/apps/vorkeep.png /usr/share/man/man1/vorkeep.1.gz /usr/share/man/man1/vorkeep-cli.1.gz; do
     test -f "$f" || { echo "missing: $f"; exit 1; }
 done
 desktop-file-validate /usr/share/applications/$app_id.desktop

@@ -9,6 +9,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick               # screenshots under a virtual display
     clang libclang-rt-14-dev                               # fuzzing
     clang-format                                           # the format check
+    groff-base                                             # checking the manual pages
     libfuse3-dev fuse3                                     # browsing restore points as folders
     libdeflate-dev                                         # fast whole-buffer inflate and deflate
     desktop-file-utils appstream xdg-utils shared-mime-info systemd  # what the desktop sees

@@ -1,0 +1,91 @@
+// The command table: what each command is called, what it takes, what --help and the manual
+// page say about it.
+
+#include "cli/commands.h"
+
+namespace vk::cli {
+
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
+        {"create",
+         "ARCHIVE --name NAME --folder DIR [--description TEXT] [--compare hash|date] [--compression zlib|none] "
+         "[--mask MASK]... [--exclude-folder REL]...",
+         "create a new project backup file",
+         "Compares files by MD5 digest (hash, the default) or by size and date (date); packs with zlib (the\n"
+         "default) or stores files unpacked (none). --mask excludes file names (wildcards * and ?);\n"
+         "--exclude-folder excludes a folder of the project by its relative name. An existing file is not\n"
+         "replaced.",
+         RunCreate},
+        {"info", "ARCHIVE [--json]", "show the project's properties and sizes", "", RunInfo},
+        {"points", "ARCHIVE [--json]", "list the restore points, newest first",
+         "Columns: rpid, date, size in kb, files (new), version, first line of the description.", RunPoints},
+        {"files", "ARCHIVE [POINT] [--json]", "list the files of a restore point (default: the newest)",
+         "Columns: name, size in bytes, date, rpid of the restore point that stores the content.", RunFiles},
+        {"backup", "ARCHIVE [--version A.B.C.D] [--description TEXT]", "back the project folder up",
+         "Without --version the newest version with the build raised by one is used. Prints the stored and\n"
+         "unreadable files and a summary, or \"No new files.\" when nothing changed. Files that could not be\n"
+         "read are also named on standard error, with the system's reason where it gave one, and the exit\n"
+         "code is then 3.",
+         RunBackup},
+        {"restore", "ARCHIVE POINT --to DIR [--no-paths] [--overwrite skip|overwrite|newer] [NAME...]",
+         "restore files of a restore point into a folder",
+         "Without NAME every file of the restore point is restored; a NAME that is a folder stands for every\n"
+         "file below it. Existing files are skipped (skip, the default), replaced (overwrite) or replaced when\n"
+         "the stored copy is newer (newer). --no-paths writes every file directly into DIR; of files with the\n"
+         "same name only the first is restored, the others are named on standard error and counted as skipped.",
+         RunRestore},
+        {"cat", "ARCHIVE POINT NAME", "write a file as it stands in a restore point to standard output", "", RunCat},
+        {"history", "ARCHIVE NAME [--json]", "list the restore points that store a file", "", RunHistory},
+        {"find", "ARCHIVE PATTERN [--point P] [--json]", "list every stored version of the files a pattern names",
+         kFindDetails, RunFind},
+        {"grep", "ARCHIVE REGEX [--point P | --all] [--name MASK]...", "search the stored contents for a regex",
+         kGrepDetails, RunGrep},
+        {"compare", "ARCHIVE NAME POINT1 [POINT2]", "compare two versions of a file line by line",
+         "Takes the version stored in POINT1 (the newest restore point at or before it that stores NAME, as\n"
+         "the file history viewer does) and that of POINT2, or the current file in the project folder when\n"
+         "POINT2 is left out. Prints the merged lines, each after its mark: two blanks (in both), \"- \" (only\n"
+         "in the first) or \"+ \" (only in the second).",
+         RunCompare},
+        {"export-history", "ARCHIVE FILE", "write the project's version history as an HTML page",
+         "One box per restore point that has a description, newest first. FILE is replaced.", RunExportHistory},
+        {"delete-last", "ARCHIVE", "delete the newest restore point", "", RunDeleteLast},
+        {"shrink", "ARCHIVE", "cut the unused bytes off the end of the archive file", "", RunShrink},
+        {"check", "ARCHIVE [--read-data] [--json]", "verify the archive (exit 0 only when it is sound)", kCheckDetails,
+         RunCheck},
+        {"schedule", "ARCHIVE hourly|daily|weekly [--at HH:MM] | ARCHIVE off | --list",
+         "back an archive up on a schedule (systemd user timer)", kScheduleDetails, RunSchedule},
+        {"mount", "ARCHIVE DIR [--background]", "browse the restore points as folders (FUSE)", kMountDetails, RunMount},
+    };
+    return commands;
+}
+
+const TCommand* FindCommand(const std::string& name) {
+    for (const TCommand& command : Commands())
+        if (name == command.Name)
+            return &command;
+    return nullptr;
+}
+
+const std::vector<TExitCode>& ExitCodes() {
+    static const std::vector<TExitCode> codes = {
+        {kExitOk, "success"},
+        {kExitFailure, "failure (what failed and why is on standard error); check: the archive is damaged"},
+        {kExitUsage, "a mistake in the command line"},
+        {kExitUnreadable, "backup: a restore point was made, or nothing changed, but some files could not be read\n"
+                          "(their names are on standard error)"},
+    };
+    return codes;
+}
+
+std::string ExitCodesText() {
+    std::string text = "Exit codes:\n";
+    for (const TExitCode& code : ExitCodes()) {
+        text += "  " + std::to_string(code.Code) + "  ";
+        for (const char* c = code.Meaning; *c; ++c)
+            text += *c == '\n' ? std::string("\n     ") : std::string(1, *c);
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace vk::cli
