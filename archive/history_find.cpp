@@ -55,7 +55,7 @@ std::vector<TFoundVersion> FindVersions(const TPBF& pbf, const TNamePattern& pat
     std::size_t next = 0;                        // next record, in restore point order
     std::vector<int> alive;                      // matching files of the previous restore point
     std::vector<int> seenAt(m.Names.size(), -1); // last restore point that had the file
-    for (int p = std::max(m.FirstPoint, 0); m.FirstPoint >= 0 && p < pbf.PointCount(); ++p) {
+    const auto point = [&](int p, const std::vector<TFileReference>& refs) {
         std::vector<int> present;
         for (; next < records.size() && m.Records[next].PointIndex == p; ++next) {
             const int file = m.RecordFile[next];
@@ -66,7 +66,7 @@ std::vector<TFoundVersion> FindVersions(const TPBF& pbf, const TNamePattern& pat
             byFile[static_cast<std::size_t>(file)].push_back(std::move(version));
             present.push_back(file);
         }
-        for (const TFileReference& ref : pbf.PointReferences(p)) {
+        for (const TFileReference& ref : refs) {
             const std::vector<int>& fileOf = m.FileOf[ref.PointIndex];
             if (ref.FileIndex < fileOf.size() && fileOf[ref.FileIndex] != kNoFile)
                 present.push_back(fileOf[ref.FileIndex]);
@@ -82,7 +82,9 @@ std::vector<TFoundVersion> FindVersions(const TPBF& pbf, const TNamePattern& pat
                 byFile[static_cast<std::size_t>(file)].push_back(std::move(gone));
             }
         alive = std::move(present);
-    }
+    };
+    if (m.FirstPoint >= 0)
+        pbf.ForEachPointReferences(m.FirstPoint, pbf.PointCount() - 1, point);
 
     std::vector<TFoundVersion> found;
     for (auto& lines : byFile)

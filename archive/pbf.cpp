@@ -311,15 +311,16 @@ void TPBF::LoadPoints() {
         point.Position = static_cast<std::int32_t>(position);
         if (point.ListLength < 0 || point.BlockSize < RecordsAt(point) || point.BlockSize > fileSize - position)
             throw StreamReadError();
-        std::int64_t at = position + PointHeadersSize(1);
-        point.Description = UnpackString(ReadBytes(at, point.DescriptionLength));
-        at += point.DescriptionLength;
-        point.FileList = SplitListText(UnpackString(ReadBytes(at, point.ListLength)));
-        at += point.ListLength;
-        const std::string sizes = ReadBytes(at, DataSizesSize(point.NewCount));
+        // The rest of the block's head in one read; the check above keeps it inside the file.
+        std::string head(static_cast<std::size_t>(RecordsAt(point) - PointHeadersSize(1)), '\0');
+        ReadExact(head.data(), head.size(), position + PointHeadersSize(1));
+        point.Description = UnpackString(head.substr(0, point.DescriptionLength));
+        point.FileList = SplitListText(
+            UnpackString(head.substr(point.DescriptionLength, static_cast<std::size_t>(point.ListLength))));
+        const char* sizes = head.data() + DataSizesAt(point) - PointHeadersSize(1);
         point.DataSizes.resize(point.NewCount);
         for (std::size_t i = 0; i < point.NewCount; ++i) {
-            point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes.data() + kDataSizeEntrySize * i));
+            point.DataSizes[i] = static_cast<std::int32_t>(LoadLe32(sizes + kDataSizeEntrySize * i));
             if (point.DataSizes[i] < 0)
                 throw StreamReadError();
         }

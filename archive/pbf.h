@@ -127,6 +127,11 @@ public:
     TEffectiveFile ResolveReference(const TFileReference& reference) const;
     // The references of a restore point's block, in order, without resolving them.
     std::vector<TFileReference> PointReferences(int pointIndex) const;
+    // The references of restore points first..last, in order; the blocks of neighbouring
+    // restore points are read together.
+    void
+    ForEachPointReferences(int first, int last,
+                           const std::function<void(int pointIndex, const std::vector<TFileReference>&)>& each) const;
     // The same for many records at once, in the order given; records close together in the
     // file are read together.
     std::vector<TEffectiveFile> ResolveReferences(const std::vector<TFileReference>& references,

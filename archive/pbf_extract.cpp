@@ -76,20 +76,51 @@ void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
     FLoadedPoint = pointIndex;
 }
 
+namespace {
+
+// The references of a restore point's block from the bytes at `bytes`.
+std::vector<TFileReference> DecodeReferences(const TPoint& point, int pointIndex, const char* bytes) {
+    std::vector<TFileReference> refs(point.RefCount);
+    for (std::size_t j = 0; j < refs.size(); ++j) {
+        refs[j] = DecodeReference(reinterpret_cast<const std::uint8_t*>(bytes) + kReferenceSize * j);
+        // A reference names a stored record of an older restore point, never its own block.
+        if (refs[j].PointIndex >= pointIndex)
+            throw StreamReadError();
+    }
+    return refs;
+}
+
+} // namespace
+
 std::vector<TFileReference> TPBF::PointReferences(int pointIndex) const {
     if (pointIndex < 0 || pointIndex >= PointCount())
         throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
     const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
     // The references follow the records.
     const std::string bytes = ReadBytes(RecordOffsets(point).back(), ReferencesSize(point.RefCount));
-    std::vector<TFileReference> refs(point.RefCount);
-    for (std::size_t j = 0; j < refs.size(); ++j) {
-        refs[j] = DecodeReference(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kReferenceSize * j);
-        // A reference names a stored record of an older restore point, never its own block.
-        if (refs[j].PointIndex >= pointIndex)
-            throw StreamReadError();
+    return DecodeReferences(point, pointIndex, bytes.data());
+}
+
+void TPBF::ForEachPointReferences(
+    int first, int last, const std::function<void(int pointIndex, const std::vector<TFileReference>&)>& each) const {
+    if (first < 0 || last >= PointCount())
+        throw Error("There is no restore point " + std::to_string(first < 0 ? first : last) + ".");
+    const auto refsAt = [this](int p) { return RecordOffsets(FPoints[static_cast<std::size_t>(p)]).back(); };
+    const auto refsEnd = [&](int p) {
+        return refsAt(p) + ReferencesSize(FPoints[static_cast<std::size_t>(p)].RefCount);
+    };
+    std::string span;
+    for (int from = first; from <= last;) {
+        // One read for the blocks whose references lie close together, as for records.
+        int to = from;
+        while (to < last && refsAt(to + 1) - refsEnd(to) <= kRecordGap && refsEnd(to + 1) - refsAt(from) <= kRecordSpan)
+            ++to;
+        const std::int64_t at = refsAt(from);
+        span = ReadBytes(at, refsEnd(to) - at);
+        for (int p = from; p <= to; ++p)
+            each(p, DecodeReferences(FPoints[static_cast<std::size_t>(p)], p, span.data() + (refsAt(p) - at)));
+        from = to + 1;
     }
-    return refs;
 }
 
 std::vector<TEffectiveFile> TPBF::ResolveReferences(const std::vector<TFileReference>& references,

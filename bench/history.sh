@@ -1,11 +1,13 @@
-#!/bin/sh
+#!/bin/bash
 # Finding the history. "grep --all" over a project with 50 restore points beside "git grep" over
 # the same 50 snapshots as commits (git grep PATTERN $(git rev-list --all)); "grep" of one
 # restore point beside "git grep PATTERN HEAD"; "find" over 65,535 restore points. The
 # project is the last 50 commits of this repository; the corpora are made once under
 # bench/corpus/.
 #
-#   bench/history.sh [BUILD_DIR]     (needs git, hyperfine, jq)
+#   bench/history.sh [BUILD_DIR [OLD_CLI]]     (needs git, hyperfine, jq)
+#
+# With OLD_CLI (another build's vorkeep-cli) "find file07.c" and opening alone are also timed with it.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -65,9 +67,14 @@ for pattern in TPBF 'Stream read error'; do
 done
 
 json=$here/results/history_find.json
+old=()
+if [ -n "${2:-}" ]; then
+    old=(-n "find file07.c, OLD_CLI" "$2 find $find65535 file07.c" -n "info (opening alone), OLD_CLI" "$2 info $find65535")
+fi
 hyperfine -N --warmup 1 --runs 5 --ignore-failure --export-json "$json" \
     -n "find file07.c ($("$cli" find "$find65535" file07.c | wc -l) lines)" "$cli find $find65535 file07.c" \
     -n "find scratch ($("$cli" find "$find65535" scratch | wc -l) lines)" "$cli find $find65535 scratch" \
     -n "find '*.c' ($("$cli" find "$find65535" '*.c' | wc -l) lines)" "$cli find $find65535 '*.c'" \
-    -n "find nothing" "$cli find $find65535 nothing" >/dev/null 2>&1
+    -n "find nothing" "$cli find $find65535 nothing" -n "info (opening alone)" "$cli info $find65535" \
+    "${old[@]}" >/dev/null 2>&1
 report "find over 65,535 restore points" "$json"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace vk {
@@ -20,6 +21,8 @@ constexpr std::size_t kDictionarySize = 32 << 10;
 constexpr std::int64_t kMinSpacing = 1 << 20;
 // Restart points hold 32 KiB each; their number is bounded, their spacing grows with the file.
 constexpr std::int64_t kMaxRestartPoints = 32;
+constexpr std::int64_t kHeaderSize = 2;
+constexpr std::size_t kCheckSize = 4;
 
 } // namespace
 
@@ -31,7 +34,9 @@ TInflateCursor::TInflateCursor(PackedReader read, std::int64_t packedLength, std
     : FStream(std::make_unique<Stream>()), FRead(std::move(read)), FPackedLength(packedLength), FExpected(expected),
       FSpacing(std::max(kMinSpacing, expected / kMaxRestartPoints)), FIn(kInPiece),
       FWindow(static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 1, kWindowSize))) {
-    if (inflateInit(&FStream->zs) != Z_OK)
+    // Raw deflate with the zlib frame read here: zlib's own Adler-32 is a quarter of the unpacking
+    // time, libdeflate's takes a fraction of that.
+    if (inflateInit2(&FStream->zs, -MAX_WBITS) != Z_OK)
         throw DecompressError();
 }
 
@@ -74,16 +79,16 @@ void TInflateCursor::StartAt(const RestartPoint* point) {
     z_stream& zs = FStream->zs;
     zs.avail_in = 0;
     FWindowLength = 0;
-    if (!point) {
-        if (inflateReset2(&zs, MAX_WBITS) != Z_OK)
-            throw DecompressError();
-        FInAt = 0;
-        FWindowAt = 0;
-        return;
-    }
-    // Mid-stream there is no zlib header: raw deflate, primed with the bits and the window.
     if (inflateReset2(&zs, -MAX_WBITS) != Z_OK)
         throw DecompressError();
+    if (!point) {
+        FInAt = 0;
+        FWindowAt = 0;
+        FAdler = 1;
+        return;
+    }
+    // Primed with the bits and the window. The check value covers the stream from its start only.
+    FAdler.reset();
     FInAt = point->In - (point->Bits ? 1 : 0);
     if (point->Bits) {
         unsigned char byte = 0;
@@ -99,6 +104,43 @@ void TInflateCursor::StartAt(const RestartPoint* point) {
     std::memcpy(FWindow.data(), point->Window.data(), point->Window.size());
     FWindowLength = point->Window.size();
     FWindowAt = point->Out - static_cast<std::int64_t>(FWindowLength);
+}
+
+void TInflateCursor::ReadHeader() {
+    unsigned char header[kHeaderSize];
+    if (FRead(header, sizeof header, 0) != sizeof header)
+        throw StreamReadError();
+    // Deflate, a window zlib can hold, no preset dictionary, and the header's own check.
+    if ((header[0] & 0x0f) != Z_DEFLATED || (header[0] >> 4) > 7 || (header[1] & 0x20) != 0 ||
+        (header[0] * 256 + header[1]) % 31 != 0)
+        throw DecompressError();
+    FInAt = kHeaderSize;
+}
+
+void TInflateCursor::CheckEnd() {
+    z_stream& zs = FStream->zs;
+    // The last output byte may come before the end of the deflate data: unpack on into a byte
+    // that must stay unused.
+    int rc = Z_OK;
+    for (char spare = 0; rc != Z_STREAM_END;) {
+        if (zs.avail_in == 0)
+            Refill();
+        zs.next_out = reinterpret_cast<Bytef*>(&spare);
+        zs.avail_out = 1;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (zs.avail_out == 0 || (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR))
+            throw DecompressError();
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0 && FInAt >= FPackedLength)
+            throw StreamReadError();
+    }
+    unsigned char check[kCheckSize];
+    if (FRead(check, sizeof check, FInAt - zs.avail_in) != sizeof check)
+        throw StreamReadError();
+    const std::uint32_t stored = std::uint32_t{check[0]} << 24 | std::uint32_t{check[1]} << 16 |
+                                 std::uint32_t{check[2]} << 8 | std::uint32_t{check[3]};
+    if (stored != *FAdler)
+        throw DecompressError();
+    FAdler.reset();
 }
 
 void TInflateCursor::Refill() {
@@ -121,6 +163,8 @@ void TInflateCursor::Advance() {
         FWindowAt += static_cast<std::int64_t>(FWindowLength - keep);
         FWindowLength = keep;
     }
+    if (FInAt == 0)
+        ReadHeader();
     if (zs.avail_in == 0)
         Refill();
     const std::int64_t end = FWindowAt + static_cast<std::int64_t>(FWindowLength);
@@ -131,10 +175,14 @@ void TInflateCursor::Advance() {
     // Z_BLOCK stops at every block boundary: the places a restart point can be taken.
     const int rc = inflate(&zs, Z_BLOCK);
     const uInt produced = room - zs.avail_out;
+    if (FAdler)
+        FAdler = static_cast<std::uint32_t>(libdeflate_adler32(*FAdler, zs.next_out - produced, produced));
     FWindowLength += produced;
     FUnpackedTotal += produced;
     if (rc == Z_STREAM_END && end + produced < FExpected)
         throw StreamReadError();
+    if (FAdler && end + produced == FExpected)
+        CheckEnd();
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
         throw DecompressError();
     if (rc == Z_BUF_ERROR && produced == 0 && zs.avail_in == 0 && FInAt >= FPackedLength)

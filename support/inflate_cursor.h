@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vk {
@@ -14,7 +15,8 @@ using PackedReader = std::function<std::size_t(void* buffer, std::size_t size, s
 // Reads a zlib stream's unpacked bytes at any offset without holding them all. It unpacks
 // forward, keeps the last stretch of output for reads that step back a little, and remembers
 // restart points (a block boundary with the 32 KiB before it) on the way, so a read further
-// back starts from the nearest restart point instead of the stream's beginning. Not thread-safe.
+// back starts from the nearest restart point instead of the stream's beginning. Unpacked from the
+// start to the end in one run, the stream's check value is compared too. Not thread-safe.
 class TInflateCursor {
 public:
     // `packedLength` bytes of a zlib stream that must unpack to exactly `expected` bytes.
@@ -40,7 +42,9 @@ private:
     };
 
     void StartAt(const RestartPoint* point);
+    void ReadHeader();
     void Advance();
+    void CheckEnd();
     void Refill();
     void MaybeAddRestartPoint();
     const RestartPoint* BestRestartPoint(std::int64_t offset) const;
@@ -53,7 +57,9 @@ private:
     std::int64_t FSpacing;
 
     std::vector<char> FIn;
-    std::int64_t FInAt = 0; // packed offset of the byte after those in FIn
+    std::int64_t FInAt = 0; // packed offset of the byte after those in FIn; 0: the header is next
+    // Adler-32 of the output so far while it was unpacked from the stream's start on.
+    std::optional<std::uint32_t> FAdler = 1;
 
     // The last output: unpacked bytes [FWindowAt, FWindowAt + FWindowLength); its end is how far
     // the stream has been unpacked.

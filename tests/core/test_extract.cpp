@@ -319,5 +319,35 @@ TEST_F(Extract, EffectiveListMatchesEveryRecordReadAlone) {
     }
 }
 
+TEST_F(Extract, ReferencesReadInRunsMatchEachBlockReadAlone) {
+    Create();
+    for (int i = 0; i < 30; ++i)
+        Put("f" + std::to_string(i), "first " + std::to_string(i), 1700000000);
+    ASSERT_EQ(Backup(), kBackupWritten);
+    // Small changes keep neighbouring blocks' references close together; a large file that does
+    // not pack puts them too far apart for one read.
+    for (int point = 1; point < 12; ++point) {
+        const std::size_t size = point % 4 == 0 ? 200000 : 10;
+        Put("f" + std::to_string(point), RandomBytes(size, static_cast<unsigned>(point)), 1700000000 + point * 10);
+        ASSERT_EQ(Backup(), kBackupWritten);
+    }
+    Reopen();
+    for (const auto& [first, last] : std::vector<std::pair<int, int>>{{0, 11}, {1, 11}, {3, 5}, {7, 7}}) {
+        SCOPED_TRACE(std::to_string(first) + ".." + std::to_string(last));
+        int next = first;
+        pbf->ForEachPointReferences(first, last, [&](int point, const std::vector<TFileReference>& refs) {
+            ASSERT_EQ(point, next++);
+            const std::vector<TFileReference> alone = pbf->PointReferences(point);
+            ASSERT_EQ(refs.size(), alone.size());
+            for (std::size_t k = 0; k < refs.size(); ++k) {
+                EXPECT_EQ(refs[k].PointIndex, alone[k].PointIndex);
+                EXPECT_EQ(refs[k].FileIndex, alone[k].FileIndex);
+            }
+        });
+        EXPECT_EQ(next, last + 1);
+    }
+    EXPECT_THROW(pbf->ForEachPointReferences(0, 12, [](int, const std::vector<TFileReference>&) {}), Error);
+}
+
 } // namespace
 } // namespace vk

@@ -132,6 +132,12 @@ TEST(InflateCursor, DamageIsAnError) {
         {"cut short", [](Packed& p) { p.Stream.resize(p.Stream.size() / 2); }, size, kStreamReadError},
         {"claims more than it holds", [](Packed&) {}, size + 1, kStreamReadError},
         {"bad header", [](Packed& p) { p.Stream[0] = 0x12; }, size, kDecompressError},
+        {"header check wrong", [](Packed& p) { p.Stream[1] = static_cast<char>(p.Stream[1] ^ 1); }, size,
+         kDecompressError},
+        {"wrong check value", [](Packed& p) { p.Stream.back() = static_cast<char>(p.Stream.back() ^ 1); }, size,
+         kDecompressError},
+        {"check value cut off", [](Packed& p) { p.Stream.pop_back(); }, size, kStreamReadError},
+        {"holds more than it claims", [](Packed&) {}, size - 1, kDecompressError},
         {"flipped bytes", [](Packed& p) { std::fill_n(p.Stream.begin() + 1000, 64, '\xff'); }, size, nullptr},
     };
     for (const auto& c : cases) {
