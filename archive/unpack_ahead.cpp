@@ -60,7 +60,7 @@ std::optional<std::vector<std::string>> Place(const std::string& storedName, boo
 std::string PlaceKey(const std::vector<std::string>& parts) {
     std::string key;
     for (const std::string& part : parts)
-        key += part + '/';
+        key.append(part).push_back('/');
     return key;
 }
 
@@ -97,16 +97,22 @@ TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& f
     : FPBF(pbf), FFiles(files), FTarget(target), FMayWrite(files.size(), false) {
     if (FTarget && FTarget->Folders) {
         std::unordered_map<std::string, std::size_t> first;
+        first.reserve(files.size());
         std::unordered_set<std::string> folders;
+        std::string_view lastFolder; // neighbours mostly share their folder: its prefixes are in already
         for (std::size_t i = 0; i < files.size(); ++i) {
             const auto parts = Place(files[i].Name, FTarget->KeepPaths);
             if (!parts)
                 continue;
-            const std::string key = PlaceKey(*parts);
-            const auto [at, inserted] = first.emplace(key, i);
+            const auto [at, inserted] = first.emplace(PlaceKey(*parts), i);
             FMayWrite[i] = inserted;
             FMayWrite[at->second] = FMayWrite[at->second] && inserted;
-            for (std::size_t end = key.find('/'); end + 1 < key.size(); end = key.find('/', end + 1))
+            const std::string& key = at->first;
+            const std::string_view folder(key.data(), key.size() - parts->back().size() - 1);
+            if (folder == lastFolder)
+                continue;
+            lastFolder = folder;
+            for (std::size_t end = key.find('/'); end < folder.size(); end = key.find('/', end + 1))
                 folders.insert(key.substr(0, end + 1));
         }
         // A file where the run also makes a folder (only a damaged archive holds such names):

@@ -84,7 +84,7 @@ int RunRestore(const std::vector<std::string>& words) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
     pbf->BuildEffectiveList(point, true);
-    const std::vector<TEffectiveFile> files =
+    std::vector<TEffectiveFile> files =
         Selection(*pbf, point, {args.Positional().begin() + 2, args.Positional().end()});
     const std::string root = AbsoluteFolder(args.Value("--to"));
 
@@ -97,11 +97,12 @@ int RunRestore(const std::vector<std::string>& words) {
 
     // Names that would leave the target are refused one by one; the rest are restored.
     std::vector<TEffectiveFile> safe;
+    safe.reserve(files.size());
     int refused = 0;
-    for (const TEffectiveFile& file : files) {
+    for (TEffectiveFile& file : files) {
         try {
             SafeNameComponents(file.Name);
-            safe.push_back(file);
+            safe.push_back(std::move(file));
         } catch (const Error&) {
             std::fprintf(stderr,
                          "vorkeep-cli restore: Refused to restore %s: the name would leave the target folder.\n",
