@@ -4,21 +4,14 @@
 #include "support/errors.h"
 #include "support/fd.h"
 #include "support/json_writer.h"
+#include "support/stored_text.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
 namespace vk::cli {
 
 namespace {
-
-// JSON escapes every byte itself, so names go in as they are, only with '/' between folders.
-std::string JsonName(const std::string& stored) {
-    std::string name = stored;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-}
 
 std::string IsoDate(double dayCount) {
     const TDateParts t = DecodeDayCount(dayCount);
@@ -28,10 +21,11 @@ std::string IsoDate(double dayCount) {
     return text;
 }
 
+// JSON escapes every byte itself: names go in as this system spells them, nothing more.
 void StringArray(TJsonWriter& json, const TStringList& list, bool names) {
     json.BeginArray();
     for (const std::string& item : list)
-        json.String(names ? JsonName(item) : item);
+        json.String(names ? ToNativeName(item) : item);
     json.EndArray();
 }
 
@@ -92,7 +86,7 @@ std::string FilesJson(const TPBF& pbf) {
     TJsonWriter json;
     json.BeginArray();
     for (const TEffectiveFile& file : pbf.EffectiveFiles()) {
-        json.BeginObject().Member("name", JsonName(file.Name));
+        json.BeginObject().Member("name", ToNativeName(file.Name));
         FileMembers(json, pbf, file);
         json.Member("stored_in", static_cast<int>(file.PointIndex)).EndObject();
     }
@@ -118,7 +112,7 @@ std::string FindJson(const TPBF& pbf, const std::vector<TFoundVersion>& found) {
     json.BeginArray();
     for (const TFoundVersion& v : found) {
         json.BeginObject()
-            .Member("name", JsonName(v.Name))
+            .Member("name", ToNativeName(v.Name))
             .Member("point", v.Point)
             .Member("version", pbf.PointVersionText(v.Point))
             .Member("deleted", v.Deleted);
