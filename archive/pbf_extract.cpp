@@ -1,4 +1,5 @@
 #include "archive/pbf.h"
+#include "archive/read_runs.h"
 #include "archive/restore_file.h"
 #include "support/errors.h"
 #include "support/kfiles.h"
@@ -112,11 +113,13 @@ void TPBF::ForEachPointReferences(
     std::string span;
     for (int from = first; from <= last;) {
         // One read for the blocks whose references lie close together, as for records.
-        int to = from;
-        while (to < last && refsAt(to + 1) - refsEnd(to) <= kRecordGap && refsEnd(to + 1) - refsAt(from) <= kRecordSpan)
-            ++to;
+        const TReadRun run = ReadRunFrom(
+            static_cast<std::size_t>(from), static_cast<std::size_t>(last) + 1,
+            [&](std::size_t p) { return refsAt(static_cast<int>(p)); },
+            [&](std::size_t p) { return refsEnd(static_cast<int>(p)); }, kRecordGap, kRecordSpan);
+        const int to = static_cast<int>(run.End) - 1;
         const std::int64_t at = refsAt(from);
-        span = ReadBytes(at, refsEnd(to) - at);
+        span = ReadBytes(at, run.To - at);
         for (int p = from; p <= to; ++p)
             each(p, DecodeReferences(FPoints[static_cast<std::size_t>(p)], p, span.data() + (refsAt(p) - at)));
         from = to + 1;
@@ -137,13 +140,13 @@ std::vector<TEffectiveFile> TPBF::ResolveReferences(const std::vector<TFileRefer
     std::vector<TEffectiveFile> files(references.size());
     std::string span;
     for (std::size_t first = 0; first < wanted.size();) {
-        // Reading the data between records close together costs less than a call per record.
-        std::size_t last = first;
-        while (last + 1 < wanted.size() && wanted[last + 1].At - wanted[last].At <= kRecordGap &&
-               wanted[last + 1].At - wanted[first].At <= kRecordSpan)
-            ++last;
+        const TReadRun run = ReadRunFrom(
+            first, wanted.size(), [&](std::size_t k) { return wanted[k].At; },
+            [&](std::size_t k) { return wanted[k].At + static_cast<std::int64_t>(kFileEntrySize); }, kRecordGap,
+            kRecordSpan);
+        const std::size_t last = run.End - 1;
         const std::int64_t from = wanted[first].At;
-        span.resize(static_cast<std::size_t>(wanted[last].At - from) + kFileEntrySize);
+        span.resize(static_cast<std::size_t>(run.To - from));
         ReadExact(span.data(), span.size(), from);
         for (std::size_t k = first; k <= last; ++k) {
             const TFileReference& ref = references[wanted[k].Index];

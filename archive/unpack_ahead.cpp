@@ -1,5 +1,7 @@
 #include "archive/unpack_ahead.h"
 
+#include "archive/read_runs.h"
+
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -141,31 +143,30 @@ TUnpackAhead::~TUnpackAhead() {
 TUnpackAhead::TStoredRuns TUnpackAhead::StoredRuns(const std::vector<TJob>& jobs) const {
     TStoredRuns runs;
     runs.Of.resize(jobs.size());
-    const auto joins = [&](const TJob& job) { return !job.Error && FPBF.MayReadWhole(job.Span, job.File->Size); };
+    const auto joins = [&](std::size_t i) {
+        return !jobs[i].Error && FPBF.MayReadWhole(jobs[i].Span, jobs[i].File->Size);
+    };
     for (std::size_t first = 0; first < jobs.size();) {
-        std::size_t end = first + 1;
-        if (joins(jobs[first])) {
-            std::int64_t last = jobs[first].Span.At + jobs[first].Span.Length;
-            while (end < jobs.size() && joins(jobs[end]) && jobs[end].Span.At >= last &&
-                   jobs[end].Span.At - last <= kRunGap &&
-                   jobs[end].Span.At + jobs[end].Span.Length - jobs[first].Span.At <= kRunBytes) {
-                last = jobs[end].Span.At + jobs[end].Span.Length;
-                ++end;
-            }
-            if (end - first > 1) {
-                const std::int64_t from = jobs[first].Span.At;
-                const auto length = static_cast<std::size_t>(last - from);
-                char* bytes = runs.Bytes.emplace_back(std::make_unique_for_overwrite<char[]>(length)).get();
-                try {
-                    FPBF.ReadStored(bytes, length, from);
-                    for (std::size_t i = first; i < end; ++i)
-                        runs.Of[i] = std::string_view(bytes + (jobs[i].Span.At - from),
-                                                      static_cast<std::size_t>(jobs[i].Span.Length));
-                } catch (const std::exception&) {
-                }
+        if (!joins(first)) {
+            ++first;
+            continue;
+        }
+        const TReadRun run = ReadRunFrom(
+            first, jobs.size(), [&](std::size_t i) { return jobs[i].Span.At; },
+            [&](std::size_t i) { return jobs[i].Span.At + jobs[i].Span.Length; }, kRunGap, kRunBytes, joins);
+        if (run.End - first > 1) {
+            const std::int64_t from = jobs[first].Span.At;
+            const auto length = static_cast<std::size_t>(run.To - from);
+            char* bytes = runs.Bytes.emplace_back(std::make_unique_for_overwrite<char[]>(length)).get();
+            try {
+                FPBF.ReadStored(bytes, length, from);
+                for (std::size_t i = first; i < run.End; ++i)
+                    runs.Of[i] = std::string_view(bytes + (jobs[i].Span.At - from),
+                                                  static_cast<std::size_t>(jobs[i].Span.Length));
+            } catch (const std::exception&) {
             }
         }
-        first = end;
+        first = run.End;
     }
     return runs;
 }
