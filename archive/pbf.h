@@ -6,6 +6,7 @@
 #include "support/listtext.h"
 #include "support/md5.h"
 #include "support/progress.h"
+#include "support/scratch.h"
 
 #include <cstdint>
 #include <functional>
@@ -143,14 +144,13 @@ public:
     // then its unpacked content. ReadSpanTo may run on several threads at once.
     TDataSpan DataSpan(const TEffectiveFile& file) const;
     void ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress = nullptr) const;
-    // The unpacked content of a span read and unpacked whole, when it is at most `limit` bytes
-    // and unpacks soundly to its stated length; nothing otherwise, and ReadSpanTo then decides
-    // what the span gives. May run on several threads at once.
-    std::optional<std::string> ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const;
-    // The same in two steps, for callers that read the stored bytes of several spans at once:
-    // whether the span may be taken whole at all (no read), then its stored bytes unpacked.
+    // A span taken whole in two steps: whether it may be at all (no read), then its stored bytes
+    // (read with ReadStored, maybe together with others') unpacked into `out`. The content is at
+    // most `limit` bytes and unpacked soundly to its stated length; nothing otherwise, and
+    // ReadSpanTo then decides what the span gives. Data stored unpacked comes back as `stored`
+    // itself. May run on several threads at once.
     bool MayReadWhole(const TDataSpan& span, std::int64_t limit) const;
-    std::optional<std::string> UnpackWhole(std::string_view stored, std::int64_t limit) const;
+    std::optional<std::string_view> UnpackWhole(std::string_view stored, std::int64_t limit, TScratch& out) const;
     // Bytes as they lie in the archive, through the view every read uses; may run on several
     // threads at once. Throws "Stream read error" unless all of them exist.
     void ReadStored(void* buffer, std::size_t size, std::int64_t offset) const { ReadExact(buffer, size, offset); }

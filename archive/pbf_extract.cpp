@@ -213,27 +213,17 @@ bool TPBF::MayReadWhole(const TDataSpan& span, std::int64_t limit) const {
     return span.Length >= 0 && span.Length <= longest;
 }
 
-std::optional<std::string> TPBF::UnpackWhole(std::string_view stored, std::int64_t limit) const {
+std::optional<std::string_view> TPBF::UnpackWhole(std::string_view stored, std::int64_t limit, TScratch& out) const {
     if (!IsPackedData(FCompression, static_cast<std::int64_t>(stored.size())))
-        return std::string(stored);
+        return stored;
     const auto expected = static_cast<std::int32_t>(LoadLe32(stored.data()));
     if (expected < 0 || expected > limit)
         return std::nullopt;
-    std::string content(static_cast<std::size_t>(expected), '\0');
-    if (!InflateWhole(stored.data() + 4, stored.size() - 4, content.data(), content.size()))
+    const auto size = static_cast<std::size_t>(expected);
+    char* content = out.Reserve(size);
+    if (!InflateWhole(stored.data() + 4, stored.size() - 4, content, size))
         return std::nullopt;
-    return content;
-}
-
-std::optional<std::string> TPBF::ReadSpanWhole(const TDataSpan& span, std::int64_t limit) const {
-    // A span beyond the end of the file fails the read as it would streamed.
-    if (!MayReadWhole(span, limit))
-        return std::nullopt;
-    std::string data(static_cast<std::size_t>(span.Length), '\0');
-    ReadExact(data.data(), data.size(), span.At);
-    if (!IsPackedData(FCompression, span.Length))
-        return data;
-    return UnpackWhole(data, limit);
+    return std::string_view(content, size);
 }
 
 void TPBF::ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {

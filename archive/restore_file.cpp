@@ -22,7 +22,7 @@ namespace {
     throw Error("Cannot write \"" + path + "\": " + std::strerror(error));
 }
 
-bool IsDrivePrefix(const std::string& part) {
+bool IsDrivePrefix(std::string_view part) {
     return part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0]));
 }
 
@@ -49,11 +49,13 @@ void MakeFolders(const std::string& path) {
 }
 
 // Opens the folder `name` in the open folder `parent`, creating it when missing; never through
-// a symbolic link. `created` tells whether this call made it.
-UniqueFd OpenOrMakeFolder(int parent, const std::string& name, const std::string& shown, bool& created) {
+// a symbolic link. `created` tells whether this call made it. In a folder made by this run
+// (`parentCreated`) nothing is there yet, so making it comes first.
+UniqueFd OpenOrMakeFolder(int parent, const std::string& name, const std::string& shown, bool& created,
+                          bool parentCreated = false) {
     created = false;
-    int next = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT) {
+    int next = parentCreated ? -1 : ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && (parentCreated || errno == ENOENT)) {
         if (::mkdirat(parent, name.c_str(), 0777) == 0)
             created = true;
         else if (errno != EEXIST)
@@ -123,28 +125,35 @@ mode_t RestoredMode(mode_t base, std::int32_t attributes) {
     return mode;
 }
 
-std::vector<std::string> SafeNameComponents(const std::string& storedName) {
-    std::vector<std::string> parts;
-    std::string part;
+bool SafeNameParts(std::string_view storedName, std::vector<std::string_view>& parts) {
+    parts.clear();
+    std::size_t from = 0;
     for (std::size_t i = 0; i <= storedName.size(); ++i) {
-        if (i == storedName.size() || storedName[i] == '\\' || storedName[i] == '/') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += storedName[i];
-        }
+        if (i < storedName.size() && storedName[i] != '\\' && storedName[i] != '/')
+            continue;
+        const std::string_view part = storedName.substr(from, i - from);
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos)
+            return false;
+        parts.push_back(part);
+        from = i + 1;
     }
-    for (const std::string& p : parts)
-        if (p.empty() || p == "." || p == ".." || p.find('\0') != std::string::npos)
-            throw Error("Refused to restore \"" + storedName + "\": the name would leave the target folder.");
-    if (IsDrivePrefix(parts.front()))
-        throw Error("Refused to restore \"" + storedName + "\": the name would leave the target folder.");
-    return parts;
+    return !IsDrivePrefix(parts.front());
 }
 
-TTargetFolders::TFolder TTargetFolders::Open(const std::string& root, const std::vector<std::string>& folders) {
+std::vector<std::string> SafeNameComponents(const std::string& storedName) {
+    std::vector<std::string_view> parts;
+    if (!SafeNameParts(storedName, parts))
+        throw Error("Refused to restore \"" + storedName + "\": the name would leave the target folder.");
+    return {parts.begin(), parts.end()};
+}
+
+TTargetFolders::TFolder TTargetFolders::Open(const std::string& root, const std::vector<std::string>& folders,
+                                             bool* created) {
     std::lock_guard lock(FMutex);
-    return OpenLocked(root, folders, folders.size());
+    TFolder folder = OpenLocked(root, folders, folders.size());
+    if (created)
+        *created = FCreated.count(folder.get()) > 0;
+    return folder;
 }
 
 // The folder of the first `depth` components, opened from its parent's open folder.
@@ -162,7 +171,8 @@ TTargetFolders::TFolder TTargetFolders::OpenLocked(const std::string& root, cons
     } else {
         const TFolder parent = OpenLocked(root, folders, depth - 1);
         bool created = false;
-        folder = std::make_shared<const UniqueFd>(OpenOrMakeFolder(parent->get(), folders[depth - 1], key, created));
+        folder = std::make_shared<const UniqueFd>(
+            OpenOrMakeFolder(parent->get(), folders[depth - 1], key, created, FCreated.count(parent.get()) > 0));
         if (created)
             FCreated.insert(folder.get());
     }
@@ -175,11 +185,6 @@ TTargetFolders::TFolder TTargetFolders::OpenLocked(const std::string& root, cons
         FOrder.pop_front();
     }
     return folder;
-}
-
-bool TTargetFolders::Created(const TFolder& folder) const {
-    std::lock_guard lock(FMutex);
-    return FCreated.count(folder.get()) > 0;
 }
 
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders) {

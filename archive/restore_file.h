@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace vk {
 // The folder components and file name of a stored name. Throws when the name could reach
 // outside the target folder: absolute, a drive prefix, an empty, "." or ".." component.
 std::vector<std::string> SafeNameComponents(const std::string& storedName);
+// The same without copies: the components as views into `storedName`, in `parts`; false where
+// SafeNameComponents throws.
+bool SafeNameParts(std::string_view storedName, std::vector<std::string_view>& parts);
 
 // The permission bits a restored file gets from `base` (the replaced file's, or the default of a
 // new one) and its stored attributes: no write bits when read-only, execute wherever read is
@@ -37,9 +41,9 @@ class TTargetFolders {
 public:
     using TFolder = std::shared_ptr<const UniqueFd>;
 
-    TFolder Open(const std::string& root, const std::vector<std::string>& folders);
-    // Whether this object created the folder (so it held nothing before the run).
-    bool Created(const TFolder& folder) const;
+    // `created`, when given, tells whether this object created the folder (so it held nothing
+    // before the run).
+    TFolder Open(const std::string& root, const std::vector<std::string>& folders, bool* created = nullptr);
 
 private:
     TFolder OpenLocked(const std::string& root, const std::vector<std::string>& folders, std::size_t depth);

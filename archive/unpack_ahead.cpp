@@ -2,9 +2,8 @@
 
 #include "archive/read_runs.h"
 
+#include <thread>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace vk {
 
@@ -12,22 +11,35 @@ namespace {
 
 // Unpacked size up to which a file is read whole ahead; larger ones stream to their target.
 constexpr std::int64_t kAheadFileLimit = 2 << 20;
-constexpr std::size_t kAheadFiles = 64;
+constexpr std::size_t kAheadFiles = 256;
 constexpr std::int64_t kAheadBytes = 24 << 20;
-constexpr std::size_t kBatchFiles = 16;
+constexpr std::size_t kBatchFiles = 32;
 constexpr std::int64_t kBatchBytes = 1 << 20;
 constexpr std::int64_t kRunGap = 4 << 10;
 constexpr std::int64_t kRunBytes = 2 << 20;
+// How long the writer sleeps while the next file is not ready yet.
+constexpr std::chrono::milliseconds kNap{1};
 
 // A record's size and its packed data can disagree in a damaged archive: stop holding the
 // content in memory past the record's size and let the writer stream it instead.
 struct TBeyondSize {};
 
-// `stored`: the span's bytes when they were read together with others' (see StoredRuns).
-std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size,
-                                  std::optional<std::string_view> stored) {
-    if (std::optional<std::string> whole = stored ? pbf.UnpackWhole(*stored, size) : pbf.ReadSpanWhole(span, size))
-        return whole;
+// The content of a small file: in `scratch` (or `stored` itself) when taken whole, otherwise
+// streamed into `kept`; nothing when it outgrows its record's size. `stored`: the span's bytes
+// when they were read together with others' (see StoredRuns).
+std::optional<std::string_view> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size,
+                                       std::optional<std::string_view> stored, TScratch& scratch,
+                                       std::optional<std::string>& kept) {
+    thread_local TScratch alone;
+    if (!stored && pbf.MayReadWhole(span, size)) {
+        const auto length = static_cast<std::size_t>(span.Length);
+        char* bytes = alone.Reserve(length);
+        pbf.ReadStored(bytes, length, span.At);
+        stored = std::string_view(bytes, length);
+    }
+    if (stored)
+        if (const std::optional<std::string_view> whole = pbf.UnpackWhole(*stored, size, scratch))
+            return whole;
     std::string content;
     content.reserve(static_cast<std::size_t>(size));
     try {
@@ -39,52 +51,11 @@ std::optional<std::string> Unpack(const TPBF& pbf, const TDataSpan& span, std::i
     } catch (const TBeyondSize&) {
         return std::nullopt;
     }
-    return content;
+    return *(kept = std::move(content));
 }
 
 bool Ahead(const TEffectiveFile& file) {
     return file.Size >= 0 && file.Size <= kAheadFileLimit;
-}
-
-// The folder components and name of a file's place below the target, or nothing for a name
-// the run refuses (the writer reports it in turn).
-std::optional<std::vector<std::string>> Place(const std::string& storedName, bool keepPaths) {
-    try {
-        std::vector<std::string> parts = SafeNameComponents(storedName);
-        if (!keepPaths)
-            parts.erase(parts.begin(), parts.end() - 1);
-        return parts;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::string PlaceKey(const std::vector<std::string>& parts) {
-    std::string key;
-    for (const std::string& part : parts)
-        key.append(part).push_back('/');
-    return key;
-}
-
-// Writes the file in its free place; nothing happens when the place is taken or anything fails
-// (the writer then goes the ordinary way and reports errors in turn).
-void WriteInFreePlace(const TAheadTarget& target, const TEffectiveFile& file, TAheadFile& result) {
-    try {
-        std::vector<std::string> parts = *Place(file.Name, target.KeepPaths);
-        std::string name = std::move(parts.back());
-        parts.pop_back();
-        TTargetFolders::TFolder folder = target.Folders->Open(target.Root, parts);
-        // A folder made by this run holds nothing the run did not put there.
-        if (!target.Folders->Created(folder) && StatInFolder(folder->get(), name))
-            return;
-        if (WriteNewFileInFolder(folder->get(), name, result.Content->data(), result.Content->size(), file.FileDate,
-                                 file.Attributes)) {
-            result.Written = true;
-            result.Folder = std::move(folder);
-            result.Name = std::move(name);
-        }
-    } catch (const std::exception&) {
-    }
 }
 
 } // namespace
@@ -96,56 +67,64 @@ const std::string* TAheadFile::Unpacked() const {
 }
 
 TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files, const TAheadTarget* target)
-    : FPBF(pbf), FFiles(files), FTarget(target), FMayWrite(files.size(), false) {
-    if (FTarget && FTarget->Folders) {
-        std::unordered_map<std::string, std::size_t> first;
-        first.reserve(files.size());
-        std::unordered_set<std::string> folders;
-        std::string_view lastFolder; // neighbours mostly share their folder: its prefixes are in already
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const auto parts = Place(files[i].Name, FTarget->KeepPaths);
-            if (!parts)
-                continue;
-            const auto [at, inserted] = first.emplace(PlaceKey(*parts), i);
-            FMayWrite[i] = inserted;
-            FMayWrite[at->second] = FMayWrite[at->second] && inserted;
-            const std::string& key = at->first;
-            const std::string_view folder(key.data(), key.size() - parts->back().size() - 1);
-            if (folder == lastFolder)
-                continue;
-            lastFolder = folder;
-            for (std::size_t end = key.find('/'); end < folder.size(); end = key.find('/', end + 1))
-                folders.insert(key.substr(0, end + 1));
-        }
-        // A file where the run also makes a folder (only a damaged archive holds such names):
-        // which comes first would depend on the workers, so the whole run goes in order.
-        for (const auto& [key, index] : first)
-            if (folders.count(key) > 0)
-                FMayWrite.assign(files.size(), false);
-    }
+    : FPBF(pbf), FFiles(files), FTarget(target) {
+    if (FTarget && FTarget->Folders)
+        FPlaces.emplace(files, FTarget->KeepPaths);
     Fill();
 }
 
 TUnpackAhead::~TUnpackAhead() {
-    for (const TPending& pending : FWindow) {
+    for (std::size_t k = 0; k < FWindow.size(); ++k) {
+        const TPending& pending = FWindow[k];
         if (!pending.Batch)
             continue;
         pending.Batch->Done.wait();
         const TAheadFile& file = pending.Batch->Files[pending.Slot];
         if (file.Written)
-            ::unlinkat(file.Folder->get(), file.Name.c_str(), 0);
+            ::unlinkat(file.Folder->get(), std::string(FPlaces->Of(FTaken + k).Name).c_str(), 0);
+    }
+}
+
+// Writes the file in its free place; false when the place is taken or anything fails (the
+// writer then goes the ordinary way and reports errors in turn).
+bool TUnpackAhead::WriteInFreePlace(const TJob& job, std::string_view content, TOpenFolder& folder,
+                                    TAheadFile& result) const {
+    const TRestorePlaces::TPlace& place = FPlaces->Of(job.Index);
+    const std::string name(place.Name);
+    try {
+        if (folder.Index != place.Folder) {
+            folder.Folder = FTarget->Folders->Open(FTarget->Root, FPlaces->Folder(place.Folder), &folder.Created);
+            folder.Index = place.Folder;
+        }
+        // A folder made by this run holds nothing the run did not put there.
+        if (!folder.Created && StatInFolder(folder.Folder->get(), name))
+            return false;
+        if (!WriteNewFileInFolder(folder.Folder->get(), name, content.data(), content.size(), job.File->FileDate,
+                                  job.File->Attributes))
+            return false;
+        result.Written = true;
+        result.Folder = folder.Folder;
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
 // Small files lie one after the other in the archive: a read per file costs about as much as
 // unpacking it, so the stored bytes of neighbouring jobs are read with one call. A run that
 // cannot be read leaves its jobs to be read one by one, each with its own error.
-TUnpackAhead::TStoredRuns TUnpackAhead::StoredRuns(const std::vector<TJob>& jobs) const {
-    TStoredRuns runs;
-    runs.Of.resize(jobs.size());
+std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std::vector<TJob>& jobs,
+                                                                      TScratch& bytes) const {
     const auto joins = [&](std::size_t i) {
         return !jobs[i].Error && FPBF.MayReadWhole(jobs[i].Span, jobs[i].File->Size);
     };
+    struct TRun {
+        std::size_t First;
+        TReadRun Run;
+        std::size_t At; // in `bytes`
+    };
+    std::vector<TRun> runs;
+    std::size_t total = 0;
     for (std::size_t first = 0; first < jobs.size();) {
         if (!joins(first)) {
             ++first;
@@ -155,34 +134,44 @@ TUnpackAhead::TStoredRuns TUnpackAhead::StoredRuns(const std::vector<TJob>& jobs
             first, jobs.size(), [&](std::size_t i) { return jobs[i].Span.At; },
             [&](std::size_t i) { return jobs[i].Span.At + jobs[i].Span.Length; }, kRunGap, kRunBytes, joins);
         if (run.End - first > 1) {
-            const std::int64_t from = jobs[first].Span.At;
-            const auto length = static_cast<std::size_t>(run.To - from);
-            char* bytes = runs.Bytes.emplace_back(std::make_unique_for_overwrite<char[]>(length)).get();
-            try {
-                FPBF.ReadStored(bytes, length, from);
-                for (std::size_t i = first; i < run.End; ++i)
-                    runs.Of[i] = std::string_view(bytes + (jobs[i].Span.At - from),
-                                                  static_cast<std::size_t>(jobs[i].Span.Length));
-            } catch (const std::exception&) {
-            }
+            runs.push_back({first, run, total});
+            total += static_cast<std::size_t>(run.To - jobs[first].Span.At);
         }
         first = run.End;
     }
-    return runs;
+    std::vector<std::optional<std::string_view>> of(jobs.size());
+    char* const into = bytes.Reserve(total);
+    for (const TRun& run : runs) {
+        const std::int64_t from = jobs[run.First].Span.At;
+        try {
+            FPBF.ReadStored(into + run.At, static_cast<std::size_t>(run.Run.To - from), from);
+            for (std::size_t i = run.First; i < run.Run.End; ++i)
+                of[i] = std::string_view(into + run.At + (jobs[i].Span.At - from),
+                                         static_cast<std::size_t>(jobs[i].Span.Length));
+        } catch (const std::exception&) {
+        }
+    }
+    return of;
 }
 
-TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored) const {
+TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored,
+                                        TOpenFolder& folder) const {
+    // Each worker unpacks into memory of its own: a written file needs its content no longer.
+    thread_local TScratch unpacked;
     TAheadFile result;
+    std::optional<std::string_view> content;
     try {
         if (job.Error)
             std::rethrow_exception(job.Error);
-        result.Content = Unpack(FPBF, job.Span, job.File->Size, stored);
+        content = Unpack(FPBF, job.Span, job.File->Size, stored, unpacked, result.Content);
     } catch (...) {
         result.Error = std::current_exception();
         return result;
     }
-    if (job.Write && result.Content)
-        WriteInFreePlace(*FTarget, *job.File, result);
+    if (!content || (job.Write && WriteInFreePlace(job, *content, folder, result)))
+        return result;
+    if (!result.Content)
+        result.Content.emplace(*content);
     return result;
 }
 
@@ -200,7 +189,7 @@ void TUnpackAhead::Fill() {
         std::int64_t bytes = 0;
         while (FNext < FFiles.size() && Ahead(FFiles[FNext]) && jobs.size() < kBatchFiles && bytes < kBatchBytes) {
             const std::size_t index = FNext++;
-            TJob job{&FFiles[index], {}, FMayWrite[index], nullptr};
+            TJob job{index, &FFiles[index], {}, FPlaces && FPlaces->OwnPlace(index), nullptr};
             // Locating the data reads shared state of the archive object: done here, not on a worker.
             try {
                 job.Span = FPBF.DataSpan(*job.File);
@@ -219,9 +208,11 @@ void TUnpackAhead::Fill() {
             TBatch* const target = batch.get();
             batch->Done = FPool
                               .Submit([this, target, jobs = std::move(jobs)] {
-                                  const TStoredRuns runs = StoredRuns(jobs);
+                                  thread_local TScratch runBytes;
+                                  const auto stored = StoredRuns(jobs, runBytes);
+                                  TOpenFolder folder; // neighbours mostly share it
                                   for (std::size_t i = 0; i < jobs.size(); ++i)
-                                      target->Files[i] = UnpackAndWrite(jobs[i], runs.Of[i]);
+                                      target->Files[i] = UnpackAndWrite(jobs[i], stored[i], folder);
                               })
                               .share();
         } catch (...) {
@@ -243,8 +234,13 @@ TAheadFile TUnpackAhead::Take(const std::function<void()>& poll) {
     Fill();
     if (!next.Batch)
         return {};
-    while (next.Batch->Done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    // Looking now and then, not waiting on the batch: a worker that had to wake the writer for
+    // every batch lost its core to it each time. The window holds several milliseconds of work,
+    // so the workers never wait for the writer's nap.
+    while (next.Batch->Done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         poll();
+        std::this_thread::sleep_for(kNap);
+    }
     return std::move(next.Batch->Files[next.Slot]);
 }
 

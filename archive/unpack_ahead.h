@@ -2,6 +2,7 @@
 
 #include "archive/pbf.h"
 #include "archive/restore_file.h"
+#include "archive/restore_places.h"
 #include "support/workpool.h"
 
 #include <deque>
@@ -30,7 +31,6 @@ struct TAheadFile {
     std::exception_ptr Error;           // reading it failed; thrown by Unpacked() only
 
     TTargetFolders::TFolder Folder; // where a written file went, to take it back
-    std::string Name;
 
     // The content read ahead, or nothing; throws the error of reading it.
     const std::string* Unpacked() const;
@@ -55,6 +55,7 @@ public:
 private:
     // Files a worker reads (and maybe writes) in one go, and what became of them.
     struct TJob {
+        std::size_t Index = 0;
         const TEffectiveFile* File = nullptr;
         TDataSpan Span{};
         bool Write = false;
@@ -68,23 +69,25 @@ private:
         std::shared_ptr<TBatch> Batch; // none: the writer streams the file itself
         std::size_t Slot = 0;
     };
-
-    // The stored bytes of a batch's jobs where neighbours were read together; nothing for a job
-    // to be read on its own.
-    struct TStoredRuns {
-        std::vector<std::unique_ptr<char[]>> Bytes;
-        std::vector<std::optional<std::string_view>> Of;
+    // The folder a worker wrote its last file into.
+    struct TOpenFolder {
+        int Index = -1;
+        TTargetFolders::TFolder Folder;
+        bool Created = false;
     };
 
     void Fill();
-    TStoredRuns StoredRuns(const std::vector<TJob>& jobs) const;
-    TAheadFile UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored) const;
+    // The stored bytes of a batch's jobs where neighbours were read together (into `bytes`);
+    // nothing for a job to be read on its own.
+    std::vector<std::optional<std::string_view>> StoredRuns(const std::vector<TJob>& jobs, TScratch& bytes) const;
+    TAheadFile UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored, TOpenFolder& folder) const;
+    bool WriteInFreePlace(const TJob& job, std::string_view content, TOpenFolder& folder, TAheadFile& result) const;
 
     const TPBF& FPBF;
     const std::vector<TEffectiveFile>& FFiles;
     const TAheadTarget* FTarget;
-    std::vector<bool> FMayWrite;  // a place of its own below the target: no other file of the run goes there
-    std::deque<TPending> FWindow; // files[FTaken] .. files[FNext - 1]
+    std::optional<TRestorePlaces> FPlaces; // with a target only
+    std::deque<TPending> FWindow;          // files[FTaken] .. files[FNext - 1]
     std::size_t FTaken = 0;
     std::size_t FNext = 0;
     std::int64_t FWindowBytes = 0;
