@@ -138,7 +138,7 @@ std::vector<TEffectiveFile> TPBF::ResolveReferences(const std::vector<TFileRefer
     std::sort(wanted.begin(), wanted.end(), [](const TWanted& a, const TWanted& b) { return a.At < b.At; });
 
     std::vector<TEffectiveFile> files(references.size());
-    std::string span;
+    TScratch span;
     for (std::size_t first = 0; first < wanted.size();) {
         const TReadRun run = ReadRunFrom(
             first, wanted.size(), [&](std::size_t k) { return wanted[k].At; },
@@ -146,13 +146,14 @@ std::vector<TEffectiveFile> TPBF::ResolveReferences(const std::vector<TFileRefer
             kRecordSpan);
         const std::size_t last = run.End - 1;
         const std::int64_t from = wanted[first].At;
-        span.resize(static_cast<std::size_t>(run.To - from));
-        ReadExact(span.data(), span.size(), from);
+        const auto length = static_cast<std::size_t>(run.To - from);
+        char* const bytes = span.Reserve(length);
+        ReadExact(bytes, length, from);
         for (std::size_t k = first; k <= last; ++k) {
             const TFileReference& ref = references[wanted[k].Index];
             TEffectiveFile& file = files[wanted[k].Index];
             static_cast<TFileEntry&>(file) =
-                DecodeFileEntry(reinterpret_cast<const std::uint8_t*>(span.data()) + (wanted[k].At - from));
+                DecodeFileEntry(reinterpret_cast<const std::uint8_t*>(bytes) + (wanted[k].At - from));
             file.Name = FPoints[ref.PointIndex].FileList[ref.FileIndex];
             file.PointIndex = ref.PointIndex;
             file.FileIndex = ref.FileIndex;

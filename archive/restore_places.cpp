@@ -2,6 +2,8 @@
 
 #include "archive/restore_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 
@@ -9,24 +11,30 @@ namespace vk {
 
 namespace {
 
+using TPlaceKey = std::pair<int, std::string_view>; // folder, name
+
 struct TPlaceHash {
-    std::size_t operator()(const std::pair<int, std::string_view>& place) const {
+    std::size_t operator()(const TPlaceKey& place) const {
         return std::hash<std::string_view>{}(place.second) ^
                (static_cast<std::size_t>(place.first) * 0x9E3779B97F4A7C15u);
     }
+};
+
+// A place's hash beside the file going there: sorted by hash, files meeting at one place lie
+// together without a table of every name.
+struct THashedPlace {
+    std::size_t Hash;
+    std::uint32_t File;
+    bool operator<(const THashedPlace& other) const { return Hash < other.Hash; }
 };
 
 } // namespace
 
 TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool keepPaths)
     : FPlaces(files.size()), FOwn(files.size(), false), FFolders(1) {
-    // Place -> the first file going there; stored folder text -> folder. Neighbours mostly share a
-    // folder, and then its text is found without splitting it again.
-    std::unordered_map<std::pair<int, std::string_view>, std::size_t, TPlaceHash> first;
-    first.reserve(files.size());
-    std::unordered_map<std::string_view, int> byStoredFolder;
-    // (parent, component) -> folder
-    std::unordered_map<std::pair<int, std::string_view>, int, TPlaceHash> children;
+    // (parent, component) -> folder, and the last stored folder text met: neighbours mostly
+    // share a folder, and then it is not split and looked up again.
+    std::unordered_map<TPlaceKey, int, TPlaceHash> children;
     const auto folderOf = [&](const std::vector<std::string_view>& components) {
         int folder = 0;
         for (const std::string_view component : components) {
@@ -40,6 +48,10 @@ TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool ke
         }
         return folder;
     };
+    std::string_view lastStoredFolder;
+    int lastFolder = 0;
+    std::vector<THashedPlace> hashed;
+    hashed.reserve(files.size());
     std::vector<std::string_view> parts;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string_view name = files[i].Name;
@@ -50,22 +62,39 @@ TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool ke
         place.Folder = 0;
         if (keepPaths && parts.size() > 1) {
             const std::string_view storedFolder = name.substr(0, name.size() - place.Name.size());
-            const auto [at, added] = byStoredFolder.try_emplace(storedFolder, 0);
-            if (added) {
+            if (storedFolder != lastStoredFolder) {
                 parts.pop_back();
-                at->second = folderOf(parts);
+                lastFolder = folderOf(parts);
+                lastStoredFolder = storedFolder;
             }
-            place.Folder = at->second;
+            place.Folder = lastFolder;
         }
-        const auto [at, added] = first.try_emplace({place.Folder, place.Name}, i);
-        FOwn[i] = added;
-        FOwn[at->second] = FOwn[at->second] && added;
+        FOwn[i] = true;
+        hashed.push_back({TPlaceHash{}({place.Folder, place.Name}), static_cast<std::uint32_t>(i)});
+    }
+    std::sort(hashed.begin(), hashed.end());
+    const auto same = [this](std::uint32_t a, const TPlaceKey& b) {
+        return FPlaces[a].Folder == b.first && FPlaces[a].Name == b.second;
+    };
+    for (std::size_t from = 0; from < hashed.size();) {
+        std::size_t to = from + 1;
+        while (to < hashed.size() && hashed[to].Hash == hashed[from].Hash)
+            ++to;
+        for (std::size_t a = from; a < to; ++a)
+            for (std::size_t b = a + 1; b < to; ++b)
+                if (same(hashed[a].File, {FPlaces[hashed[b].File].Folder, FPlaces[hashed[b].File].Name}))
+                    FOwn[hashed[a].File] = FOwn[hashed[b].File] = false;
+        from = to;
     }
     // A file where the run also makes a folder (only a damaged archive holds such names): which
     // comes first would depend on the order of writing, so no place is anyone's own.
-    for (std::size_t f = 1; f < FFolders.size(); ++f)
-        if (first.count({FFolders[f].Parent, FFolders[f].Parts.back()}) > 0)
+    for (std::size_t f = 1; f < FFolders.size(); ++f) {
+        const TPlaceKey folder{FFolders[f].Parent, FFolders[f].Parts.back()};
+        const auto [first, last] =
+            std::equal_range(hashed.begin(), hashed.end(), THashedPlace{TPlaceHash{}(folder), 0});
+        if (std::any_of(first, last, [&](const THashedPlace& file) { return same(file.File, folder); }))
             FOwn.assign(files.size(), false);
+    }
 }
 
 } // namespace vk

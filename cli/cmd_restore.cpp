@@ -7,6 +7,7 @@
 #include "support/errors.h"
 #include "support/kfiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -25,10 +26,8 @@ int OverwriteChoice(const std::string& mode) {
     throw UsageError("--overwrite takes skip, overwrite or newer");
 }
 
-// The files a NAME stands for: the file of that name, or every file below the folder of that name.
+// The files the NAMEs stand for: the file of that name, or every file below the folder of that name.
 std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vector<std::string>& names) {
-    if (names.empty())
-        return pbf.EffectiveFiles();
     std::vector<bool> taken(pbf.EffectiveFiles().size());
     std::vector<TEffectiveFile> selected;
     for (const std::string& name : names) {
@@ -84,48 +83,59 @@ int RunRestore(const std::vector<std::string>& words) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
     pbf->BuildEffectiveList(point, true);
-    std::vector<TEffectiveFile> files =
-        Selection(*pbf, point, {args.Positional().begin() + 2, args.Positional().end()});
+    // The point's own list unless NAMEs, refused names or --no-paths narrow it.
+    const std::vector<TEffectiveFile>* files = &pbf->EffectiveFiles();
+    std::vector<TEffectiveFile> narrowed;
+    if (args.Positional().size() > 2) {
+        narrowed = Selection(*pbf, point, {args.Positional().begin() + 2, args.Positional().end()});
+        files = &narrowed;
+    }
     const std::string root = AbsoluteFolder(args.Value("--to"));
 
     std::unique_ptr<TProgress> progress = std::make_unique<TProgress>();
     if (::isatty(STDERR_FILENO))
         progress = std::make_unique<TTerminalProgress>();
     progress->SetCaption("Restoring selected project files...");
-    progress->ProgressSetMax(static_cast<int>(files.size()));
+    progress->ProgressSetMax(static_cast<int>(files->size()));
     progress->Show();
 
     // Names that would leave the target are refused one by one; the rest are restored.
-    std::vector<TEffectiveFile> safe;
-    safe.reserve(files.size());
     int refused = 0;
-    for (TEffectiveFile& file : files) {
-        try {
-            SafeNameComponents(file.Name);
-            safe.push_back(std::move(file));
-        } catch (const Error&) {
+    std::vector<std::string_view> parts;
+    const auto unsafe = [&parts](const TEffectiveFile& file) { return !SafeNameParts(file.Name, parts); };
+    if (std::any_of(files->begin(), files->end(), unsafe)) {
+        std::vector<TEffectiveFile> safe;
+        for (const TEffectiveFile& file : *files) {
+            if (!unsafe(file)) {
+                safe.push_back(file);
+                continue;
+            }
             std::fprintf(stderr,
                          "vorkeep-cli restore: Refused to restore %s: the name would leave the target folder.\n",
                          QuotedName(ShownName(file.Name), true).c_str());
             ++refused;
         }
+        narrowed = std::move(safe);
+        files = &narrowed;
     }
     int restored = 0, skipped = 0;
-    if (!keepPaths)
-        safe = FirstOfEachName(safe, skipped);
+    if (!keepPaths) {
+        narrowed = FirstOfEachName(*files, skipped);
+        files = &narrowed;
+    }
     std::size_t current = 0;
     try {
         RestoreFiles(
-            *pbf, safe, root, keepPaths, *progress,
+            *pbf, *files, root, keepPaths, *progress,
             [choice](const TOverwriteQuestion&, int) {
                 return TOverwriteAnswer{choice, true};
             },
             [&](std::size_t i) { current = i; },
             [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
     } catch (const DecompressError& e) {
-        throw StoredFileError(safe[current], e);
+        throw StoredFileError((*files)[current], e);
     } catch (const StreamReadError& e) {
-        throw StoredFileError(safe[current], e);
+        throw StoredFileError((*files)[current], e);
     }
     progress.reset();
     std::printf("%d files restored, %d skipped", restored, skipped);

@@ -1,5 +1,7 @@
 #include "support/listtext.h"
 
+#include <algorithm>
+
 namespace vk {
 
 std::string ListText(const TStringList& list) {
@@ -14,6 +16,9 @@ std::string ListText(const TStringList& list) {
 TStringList SplitListText(const std::string& text) {
     TStringList list;
     const std::size_t end = std::min(text.find('\0'), text.size());
+    // Reserved by the count of line feeds, so a long list is not moved as it grows.
+    list.reserve(
+        static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n')) + 1);
     std::size_t i = 0;
     while (i < end) {
         std::size_t start = i;
