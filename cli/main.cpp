@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "support/errors.h"
+#include "support/heap_tuning.h"
 
 #include <cctype>
 #include <cstdio>
@@ -39,6 +40,7 @@ void PrintUsage(std::FILE* out, const TCommand& command) {
 } // namespace vk::cli
 
 int main(int argc, char** argv) {
+    vk::TuneHeap();
     using namespace vk::cli;
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
