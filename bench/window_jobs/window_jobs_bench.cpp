@@ -15,6 +15,7 @@
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
 #include "qtcommon/kmsg.h"
+#include "support/heap_tuning.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,6 +135,7 @@ void Line(const char* what, const std::vector<double>& windows, const std::vecto
 } // namespace
 
 int main(int argc, char** argv) {
+    vk::TuneHeap(); // as the window program does
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2)

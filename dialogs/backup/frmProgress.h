@@ -25,8 +25,9 @@ public:
     static constexpr int kPollInterval = 50;
     // Bar units per step, so a large file's part moves the bar.
     static constexpr int kPartSteps = 100;
-    static constexpr int kTextEventInterval = 20;
-    static constexpr int kRefreshInterval = 40;
+    static constexpr int kTextEventInterval = 50;
+    // Ten times a second: painting more often took a tenth of a core from the work it shows.
+    static constexpr int kRefreshInterval = 100;
 
     // Centred over `centreOver` (the screen when none) whenever it is shown.
     explicit TfrmProgress(QWidget* centreOver = nullptr);

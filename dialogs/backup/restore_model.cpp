@@ -4,6 +4,8 @@
 #include <QBrush>
 #include <QFont>
 #include <QStyle>
+#include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace vk {
@@ -129,13 +131,28 @@ void TRestoreTreeModel::NodeCheckChanged(int node) {
     }
 }
 
+// One signal per folder for the rows of it that changed, then one for each folder above them: a
+// range repaints the view, where a single row is first looked for among the rows on show, which
+// for a run of thousands of files cost more than restoring them.
 void TRestoreTreeModel::NodesCheckChanged(const std::vector<int>& nodes) {
+    std::map<int, std::pair<int, int>> rows; // folder -> first and last changed row
+    for (const int node : nodes) {
+        const int parent = FTree->Node(node).Parent;
+        const int row = FTree->ShownRow(node);
+        const auto [at, added] = rows.try_emplace(parent, row, row);
+        at->second = {std::min(at->second.first, row), std::max(at->second.second, row)};
+    }
     std::unordered_set<int> signalled;
-    for (const int node : nodes)
-        for (int at = node; at >= 0 && signalled.insert(at).second; at = FTree->Node(at).Parent) {
+    for (const auto& [folder, range] : rows) {
+        const QModelIndex parent = IndexOf(folder);
+        if (folder >= 0)
+            emit dataChanged(index(range.first, 0, parent), index(range.second, 0, parent), {Qt::CheckStateRole});
+        for (int at = folder >= 0 ? folder : TRestoreTree::kRoot; at >= 0 && signalled.insert(at).second;
+             at = FTree->Node(at).Parent) {
             const QModelIndex changed = IndexOf(at);
             emit dataChanged(changed, changed, {Qt::CheckStateRole});
         }
+    }
 }
 
 // One signal per folder below the node, covering its children.

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
 
@@ -35,6 +36,7 @@ private slots:
     void overwriteAnswers_data();
     void overwriteAnswers();
     void cancelLeavesTheRestTicked();
+    void clearedTicksRepaintEachFolderOnce();
     void pointWithoutFiles();
     void viewButtonNeedsAFileNode();
     void overwriteQuestionLooksAsDesigned();
@@ -334,6 +336,36 @@ void TestRestoreDialog::cancelLeavesTheRestTicked() {
     }
     QCOMPARE(Content(target + "src/a.pas"), QByteArray(1000, 'a'));
     QCOMPARE(State(*dialog.Model(), ""), Qt::Unchecked);
+}
+
+// A run's cleared ticks reach the view as one range per folder and one signal for each folder
+// above: a signal per row made the view look every row up, which cost more than the run.
+void TestRestoreDialog::clearedTicksRepaintEachFolderOnce() {
+    test::TProjectFixture project;
+    for (const char* name : {"src/a.pas", "src/b.pas", "src/c.pas", "src/deep/d.pas"})
+        project.Put(name, name);
+    auto pbf = project.Create();
+    pbf->Backup({}, "", true);
+    TfrmVKRestore dialog(nullptr, *pbf, 0);
+    dialog.show();
+    TRestoreTreeModel& model = *dialog.Model();
+    const auto node = [&](const QString& path) { return model.NodeOf(Find(model, path)); };
+    QSignalSpy spy(&model, &QAbstractItemModel::dataChanged);
+    model.NodesCheckChanged({node("src\\a.pas"), node("src\\deep\\d.pas"), node("src\\c.pas")});
+
+    // Each signal as the names at its ends, in name order, "first..last".
+    QStringList signalled;
+    for (const QList<QVariant>& args : spy) {
+        const auto first = args[0].value<QModelIndex>(), last = args[1].value<QModelIndex>();
+        QCOMPARE(first.parent(), last.parent());
+        QStringList ends{QString::fromStdString(model.Tree().NodePath(model.NodeOf(first))),
+                         QString::fromStdString(model.Tree().NodePath(model.NodeOf(last)))};
+        ends.sort();
+        signalled << ends.join("..");
+    }
+    signalled.sort();
+    QCOMPARE(signalled, (QStringList{"..", "src..src", "src\\a.pas..src\\c.pas", "src\\deep..src\\deep",
+                                     "src\\deep\\d.pas..src\\deep\\d.pas"}));
 }
 
 void TestRestoreDialog::pointWithoutFiles() {
