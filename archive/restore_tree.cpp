@@ -4,6 +4,7 @@
 #include "support/numtext.h"
 #include "support/stored_text.h"
 
+#include <string_view>
 #include <unordered_map>
 
 namespace vk {
@@ -32,34 +33,43 @@ TRestoreTree::TRestoreTree(const std::string& projectName, int pointIndex, const
     TTreeBuilder builder;
     builder.Folders.emplace_back();
     builder.Files.emplace_back();
+    // The node of a folder ("src\\forms\\"), made with the levels above it when missing.
+    const auto folderNode = [&](const std::string& folder) {
+        if (const auto found = builder.ByPath.find(folder); found != builder.ByPath.end())
+            return found->second;
+        int parent = kRoot;
+        std::size_t from = 0;
+        for (std::size_t at = folder.find(kStoredSeparator); at != std::string::npos;
+             at = folder.find(kStoredSeparator, at + 1)) {
+            auto [it, added] = builder.ByPath.try_emplace(folder.substr(0, at + 1), 0);
+            if (added) {
+                TFileNodeData data;
+                data.Name = folder.substr(from, at - from);
+                data.Parent = parent;
+                it->second = AddNode(std::move(data));
+                builder.Folders[static_cast<std::size_t>(parent)].push_back(it->second);
+                builder.Folders.emplace_back();
+                builder.Files.emplace_back();
+            }
+            parent = it->second;
+            from = at + 1;
+        }
+        return parent;
+    };
+    // Neighbours mostly share their folder: it is then not looked up again.
+    std::string_view lastFolder;
+    int lastNode = kRoot;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const TEffectiveFile& file = files[i];
         const std::size_t cut = file.Name.rfind(kStoredSeparator);
         int parent = kRoot;
         if (cut != std::string::npos) {
-            const std::string folder = file.Name.substr(0, cut + 1);
-            const auto found = builder.ByPath.find(folder);
-            if (found != builder.ByPath.end()) {
-                parent = found->second;
-            } else {
-                // Walk the folder levels, creating the missing ones.
-                std::size_t from = 0;
-                for (std::size_t at = folder.find(kStoredSeparator); at != std::string::npos;
-                     at = folder.find(kStoredSeparator, at + 1)) {
-                    auto [it, added] = builder.ByPath.try_emplace(folder.substr(0, at + 1), 0);
-                    if (added) {
-                        TFileNodeData data;
-                        data.Name = folder.substr(from, at - from);
-                        data.Parent = parent;
-                        it->second = AddNode(std::move(data));
-                        builder.Folders[static_cast<std::size_t>(parent)].push_back(it->second);
-                        builder.Folders.emplace_back();
-                        builder.Files.emplace_back();
-                    }
-                    parent = it->second;
-                    from = at + 1;
-                }
+            const std::string_view folder = std::string_view(file.Name).substr(0, cut + 1);
+            if (folder != lastFolder) {
+                lastNode = folderNode(std::string(folder));
+                lastFolder = folder;
             }
+            parent = lastNode;
         }
         TFileNodeData data;
         data.Name = cut == std::string::npos ? file.Name : file.Name.substr(cut + 1);
