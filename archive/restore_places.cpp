@@ -73,16 +73,14 @@ TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool ke
         hashed.push_back({TPlaceHash{}({place.Folder, place.Name}), static_cast<std::uint32_t>(i)});
     }
     std::sort(hashed.begin(), hashed.end());
-    const auto same = [this](std::uint32_t a, const TPlaceKey& b) {
-        return FPlaces[a].Folder == b.first && FPlaces[a].Name == b.second;
-    };
+    const auto keyOf = [this](std::uint32_t file) { return TPlaceKey{FPlaces[file].Folder, FPlaces[file].Name}; };
     for (std::size_t from = 0; from < hashed.size();) {
         std::size_t to = from + 1;
         while (to < hashed.size() && hashed[to].Hash == hashed[from].Hash)
             ++to;
         for (std::size_t a = from; a < to; ++a)
             for (std::size_t b = a + 1; b < to; ++b)
-                if (same(hashed[a].File, {FPlaces[hashed[b].File].Folder, FPlaces[hashed[b].File].Name}))
+                if (keyOf(hashed[a].File) == keyOf(hashed[b].File))
                     FOwn[hashed[a].File] = FOwn[hashed[b].File] = false;
         from = to;
     }
@@ -92,7 +90,7 @@ TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool ke
         const TPlaceKey folder{FFolders[f].Parent, FFolders[f].Parts.back()};
         const auto [first, last] =
             std::equal_range(hashed.begin(), hashed.end(), THashedPlace{TPlaceHash{}(folder), 0});
-        if (std::any_of(first, last, [&](const THashedPlace& file) { return same(file.File, folder); }))
+        if (std::any_of(first, last, [&](const THashedPlace& file) { return keyOf(file.File) == folder; }))
             FOwn.assign(files.size(), false);
     }
 }

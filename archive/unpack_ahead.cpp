@@ -24,13 +24,12 @@ constexpr std::chrono::milliseconds kNap{1};
 // content in memory past the record's size and let the writer stream it instead.
 struct TBeyondSize {};
 
-// The content of a small file: in `scratch` (or `stored` itself) when taken whole, otherwise
-// streamed into `kept`; nothing when it outgrows its record's size. `stored`: the span's bytes
-// when they were read together with others' (see StoredRuns).
+// The content of a small file: in `unpacked` (or the stored bytes themselves) when taken whole,
+// otherwise streamed into `kept`; nothing when it outgrows its record's size. `stored`: the span's
+// bytes when they were read together with others' (see StoredRuns), else they are read into `alone`.
 std::optional<std::string_view> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size,
-                                       std::optional<std::string_view> stored, TScratch& scratch,
+                                       std::optional<std::string_view> stored, TScratch& alone, TScratch& unpacked,
                                        std::optional<std::string>& kept) {
-    thread_local TScratch alone;
     if (!stored && pbf.MayReadWhole(span, size)) {
         const auto length = static_cast<std::size_t>(span.Length);
         char* bytes = alone.Reserve(length);
@@ -38,7 +37,7 @@ std::optional<std::string_view> Unpack(const TPBF& pbf, const TDataSpan& span, s
         stored = std::string_view(bytes, length);
     }
     if (stored)
-        if (const std::optional<std::string_view> whole = pbf.UnpackWhole(*stored, size, scratch))
+        if (const std::optional<std::string_view> whole = pbf.UnpackWhole(*stored, size, unpacked))
             return whole;
     std::string content;
     content.reserve(static_cast<std::size_t>(size));
@@ -154,16 +153,14 @@ std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std:
     return of;
 }
 
-TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored,
+TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored, TWorkerMemory& memory,
                                         TOpenFolder& folder) const {
-    // Each worker unpacks into memory of its own: a written file needs its content no longer.
-    thread_local TScratch unpacked;
     TAheadFile result;
     std::optional<std::string_view> content;
     try {
         if (job.Error)
             std::rethrow_exception(job.Error);
-        content = Unpack(FPBF, job.Span, job.File->Size, stored, unpacked, result.Content);
+        content = Unpack(FPBF, job.Span, job.File->Size, stored, memory.Alone, memory.Unpacked, result.Content);
     } catch (...) {
         result.Error = std::current_exception();
         return result;
@@ -208,11 +205,11 @@ void TUnpackAhead::Fill() {
             TBatch* const target = batch.get();
             batch->Done = FPool
                               .Submit([this, target, jobs = std::move(jobs)] {
-                                  thread_local TScratch runBytes;
-                                  const auto stored = StoredRuns(jobs, runBytes);
+                                  thread_local TWorkerMemory memory;
+                                  const auto stored = StoredRuns(jobs, memory.Runs);
                                   TOpenFolder folder; // neighbours mostly share it
                                   for (std::size_t i = 0; i < jobs.size(); ++i)
-                                      target->Files[i] = UnpackAndWrite(jobs[i], stored[i], folder);
+                                      target->Files[i] = UnpackAndWrite(jobs[i], stored[i], memory, folder);
                               })
                               .share();
         } catch (...) {

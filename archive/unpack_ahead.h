@@ -69,6 +69,13 @@ private:
         std::shared_ptr<TBatch> Batch; // none: the writer streams the file itself
         std::size_t Slot = 0;
     };
+    // Memory a worker keeps from batch to batch: the stored bytes of a batch's runs, of a file
+    // read on its own, and unpacked content (a written file needs its content no longer).
+    struct TWorkerMemory {
+        TScratch Runs;
+        TScratch Alone;
+        TScratch Unpacked;
+    };
     // The folder a worker wrote its last file into.
     struct TOpenFolder {
         int Index = -1;
@@ -80,7 +87,8 @@ private:
     // The stored bytes of a batch's jobs where neighbours were read together (into `bytes`);
     // nothing for a job to be read on its own.
     std::vector<std::optional<std::string_view>> StoredRuns(const std::vector<TJob>& jobs, TScratch& bytes) const;
-    TAheadFile UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored, TOpenFolder& folder) const;
+    TAheadFile UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored, TWorkerMemory& memory,
+                              TOpenFolder& folder) const;
     bool WriteInFreePlace(const TJob& job, std::string_view content, TOpenFolder& folder, TAheadFile& result) const;
 
     const TPBF& FPBF;
