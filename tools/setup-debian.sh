@@ -12,6 +12,7 @@ packages=(
     groff-base                                             # checking the manual pages
     libfuse3-dev fuse3                                     # browsing restore points as folders
     libdeflate-dev                                         # fast whole-buffer inflate and deflate
+    libre2-dev                                             # regular expressions that cannot hang
     desktop-file-utils appstream xdg-utils shared-mime-info systemd  # what the desktop sees
     libfile-mimeinfo-perl libglib2.0-bin                    # xdg-mime's type lookup, gio open
     dpkg-dev fakeroot lintian file                         # the .deb package
