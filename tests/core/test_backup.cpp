@@ -144,7 +144,10 @@ TEST_F(BackupTest, EmptyFileIsStoredWithNoData) {
 }
 
 TEST_F(BackupTest, ExclusionsByFolderAndMask) {
-    Create(true, kCompressionZlib, "*.OBJ\r\n*.tmp", "bin\\\r\nsrc\\old\\");
+    // Zips and Alpha: letters at both ends of the alphabet fold too.
+    Create(true, kCompressionZlib, "*.OBJ\r\n*.tmp", "bin\\\r\nsrc\\old\\\r\nZips\\\r\nAlpha\\");
+    Put("zips/a.zip", "z");
+    Put("alpha/b.c", "a");
     Put("Bin/tool.exe", "x");   // folder differs only in case: excluded
     Put("src/bin/keep.c", "k"); // only the top-level bin is excluded
     Put("src/old/gone.c", "g");
@@ -374,17 +377,26 @@ TEST_F(BackupTest, MissingProjectFolderIsAnErrorNotAnEmptyRestorePoint) {
     EXPECT_EQ(pbf->PointCount(), 1);
 }
 
+// With either method, and when the archive has grown since the last backup.
 TEST_F(BackupTest, ArchiveInsideItsProjectFolderIsNotStoredInItself) {
-    std::filesystem::create_directories(Project());
-    const std::string inside = Project() + "self.pbf";
-    TPBF(inside).CreateNew("Self", "", Project(), "", "", true, kCompressionZlib);
-    pbf = std::make_unique<TPBF>(inside);
-    ASSERT_EQ(pbf->Open(), kOpenOk);
-    Put("a.txt", "a");
-    ASSERT_EQ(Backup(), kBackupWritten);
-    EXPECT_EQ(Names(0), std::vector<std::string>{"a.txt"});
-    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
-    EXPECT_EQ(Backup(), kBackupNothingNew);
+    for (const bool hash : {true, false}) {
+        SCOPED_TRACE(hash ? "hash method" : "date/size method");
+        std::filesystem::remove_all(Project());
+        std::filesystem::create_directories(Project());
+        const std::string inside = Project() + "self.pbf";
+        TPBF(inside).CreateNew("Self", "", Project(), "", "", hash, kCompressionZlib);
+        pbf = std::make_unique<TPBF>(inside);
+        ASSERT_EQ(pbf->Open(), kOpenOk);
+        Put("a.txt", "a");
+        ASSERT_EQ(Backup(), kBackupWritten);
+        EXPECT_EQ(Names(0), std::vector<std::string>{"a.txt"});
+        EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+        EXPECT_EQ(Backup(), kBackupNothingNew);
+        Put("b.txt", "b");
+        ASSERT_EQ(Backup(), kBackupWritten);
+        EXPECT_EQ(Names(1), (std::vector<std::string>{"b.txt", "a.txt"}));
+        pbf.reset();
+    }
 }
 
 TEST_F(BackupTest, ProposedVersionRaisesTheBuild) {

@@ -212,5 +212,35 @@ TEST(LineCompare, SameBlocksAsTheDefinitionOnRepetitiveTexts) {
     }
 }
 
+// A block of exactly 2, 3, 5, 9 or 17 lines between alternating lines, and a minimised pair
+// where a search lost the last two-line block: every block the definition finds is found.
+TEST(LineCompare, ShortBlocksInsideAlternatingLinesAreFound) {
+    auto alternating = [](int pairs, std::uint32_t first) {
+        std::vector<std::uint32_t> h;
+        for (int i = 0; i < pairs; ++i)
+            h.insert(h.end(), {first, 1 - first});
+        return h;
+    };
+    auto join = [](std::initializer_list<std::vector<std::uint32_t>> parts) {
+        std::vector<std::uint32_t> h;
+        for (const auto& part : parts)
+            h.insert(h.end(), part.begin(), part.end());
+        return h;
+    };
+    for (const int n : {2, 3, 5, 9, 17}) {
+        std::vector<std::uint32_t> block;
+        for (int i = 0; i < n; ++i)
+            block.push_back(static_cast<std::uint32_t>(1000 + i));
+        const auto h1 = join({alternating(12, 0), {70}, block, {50}, alternating(7, 1)});
+        const auto h2 = join({alternating(9, 1), {80}, block, {60}, alternating(11, 0)});
+        EXPECT_EQ(FindBlocks(h1, h2), SlowSearch(h1, h2).Blocks) << n << " lines";
+    }
+    const std::vector<std::uint32_t> first = {51435, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
+                                              0,     1, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0,
+                                              1,     0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1};
+    const auto second = join({alternating(25, 1), {1, 100, 1}, alternating(9, 0), {0, 1}});
+    EXPECT_EQ(FindBlocks(first, second), SlowSearch(first, second).Blocks);
+}
+
 } // namespace
 } // namespace vk

@@ -118,6 +118,45 @@ TEST_F(WriteTest, ShorterPropertiesLeaveDeadBytes) {
     EXPECT_EQ(again.ArchiveSize(), again.DataSize());
 }
 
+// Each property changed alone, in both compressions: the change is what a reopened archive reads,
+// and the properties left alone read as they were.
+TEST(SetProperties, OneChangedPropertySurvivesReopening) {
+    struct TProps {
+        std::string Name, Description, Masks, Folders;
+    };
+    const TProps base{"Project", "About it", "*.o\r\n*.tmp", "bin\\\r\nobj\\"};
+    const struct {
+        const char* what;
+        TProps next;
+    } cases[] = {
+        {"name only", {"Renamed", base.Description, base.Masks, base.Folders}},
+        {"description only", {base.Name, "Another text", base.Masks, base.Folders}},
+        {"masks only", {base.Name, base.Description, "*.bak", base.Folders}},
+        {"masks emptied", {base.Name, base.Description, "", base.Folders}},
+        {"folders only", {base.Name, base.Description, base.Masks, "build\\\r\ndist\\\r\nout\\"}},
+        {"folders emptied", {base.Name, base.Description, base.Masks, ""}},
+    };
+    for (std::uint8_t compression : {kCompressionNone, kCompressionZlib})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (compression == kCompressionZlib ? ", zlib" : ", unpacked"));
+            TempDir dir;
+            const std::string path = dir / "p.pbf";
+            TPBF(path).CreateNew(base.Name, base.Description, dir.Path(), base.Masks, base.Folders, false, compression);
+            {
+                TPBF pbf(path);
+                ASSERT_EQ(pbf.Open(), kOpenOk);
+                pbf.SetProperties(c.next.Name, c.next.Description, dir.Path(), c.next.Masks, c.next.Folders);
+            }
+            TPBF again(path);
+            ASSERT_EQ(again.Open(), kOpenOk);
+            EXPECT_EQ(again.FProjectName, c.next.Name);
+            EXPECT_EQ(again.FDescription, c.next.Description);
+            EXPECT_EQ(again.FExcludeMasks, SplitListText(c.next.Masks));
+            EXPECT_EQ(again.FExcludeFolders, SplitListText(c.next.Folders));
+            EXPECT_EQ(again.FProjectFolder, dir.Path());
+        }
+}
+
 TEST_F(WriteTest, ToDoTextsSurviveEscaping) {
     const std::vector<std::string> texts = {"plain", "&ret;", "&\r\n", "a & b", "two\r\nlines", "", "&amp;ret;"};
     for (std::size_t i = 0; i < texts.size(); ++i)
