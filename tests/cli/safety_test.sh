@@ -56,9 +56,11 @@ expect "which checks sound" [ $? -eq 0 ]
 expect "with room again the backup goes through" [ $? -eq 0 ]
 
 # A second writer.
-flock -x a.pbf sleep 3 &
+# The holder says through a FIFO once it has the lock, so the backup below never races it.
+mkfifo held
+flock -x a.pbf sh -c 'echo >held; exec sleep 30' &
 holder=$!
-sleep 0.5
+read -r _ <held
 printf 'more\n' >>proj/b.txt
 "$CLI" backup a.pbf >out 2>err
 expect "a second writer is refused" [ $? -eq 1 ]
