@@ -33,21 +33,25 @@ int RunGrep(const std::vector<std::string>& words) {
         scope.Names.emplace_back(mask);
 
     bool found = false;
-    std::string_view named; // the stored name that `name` shows
-    std::string name;
+    std::string_view named; // the stored name that `head` shows
+    std::string head;       // "point:name:"
+    std::string out;        // one line of output, built whole: one write per line
     GrepArchive(*pbf, regex, scope, [&](const TGrepHit& hit) {
         found = true;
         if (hit.Name.data() != named.data()) {
             named = hit.Name;
-            name = ListedName(std::string(named));
+            head = std::to_string(hit.Point) + ":" + ListedName(std::string(named)) + ":";
         }
+        out = head;
         if (hit.Binary) {
-            std::printf("%d:%s: binary file matches\n", hit.Point, name.c_str());
-            return;
+            out += " binary file matches\n";
+        } else {
+            out += std::to_string(hit.Line);
+            out += ':';
+            out += hit.Text;
+            out += '\n';
         }
-        std::printf("%d:%s:%d:", hit.Point, name.c_str(), hit.Line);
-        std::fwrite(hit.Text.data(), 1, hit.Text.size(), stdout);
-        std::fputc('\n', stdout);
+        std::fwrite(out.data(), 1, out.size(), stdout);
     });
     return found ? 0 : 1;
 }
