@@ -49,16 +49,17 @@ PY
 fi
 text_mb=$(du -sm --apparent-size "$work/snap" | cut -f1)
 
-measure() { # title, command...: peak memory and wall time of one run
+measure() { # title, command...: peak memory, CPU and wall time of one run
     local title=$1
     shift
     # Into a file: GNU grep stops at the first match when its output is /dev/null.
     /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" || [ $? -eq 1 ]
     rm -f "$work/out.txt"
-    local kb wall
+    local kb cpu
     kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
-    printf '  %-44s peak %6d MiB   wall %s\n' "$title" $((kb / 1024)) "$wall"
+    cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%.2f", t }' "$work/time.txt")
+    printf '  %-44s peak %6d MiB   cpu %6s s   wall %s\n' "$title" $((kb / 1024)) "$cpu" \
+        "$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")"
 }
 
 echo "grep over $text_mb MB of text in $points restore points ($(du -m "$work/p.pbf" | cut -f1) MB archive):"
