@@ -222,7 +222,6 @@ private:
                 ++FAt;
                 break;
             }
-            unsigned char low = 0;
             if (BracketName() == ':') {
                 const std::size_t close = FIn.find(":]", FAt + 2);
                 if (close == std::string_view::npos)
@@ -235,16 +234,12 @@ private:
                 FAt = close + 2;
                 continue;
             }
-            if (BracketName())
-                low = Element();
-            else
-                low = static_cast<unsigned char>(FIn[FAt++]);
+            const unsigned char low = BracketName() ? Element() : static_cast<unsigned char>(FIn[FAt++]);
             if (FAt + 1 < FIn.size() && FIn[FAt] == '-' && FIn[FAt + 1] != ']') {
                 ++FAt;
-                unsigned char high = 0;
                 if (BracketName() == ':')
                     throw TBadEre{"invalid range end"};
-                high = BracketName() ? Element() : static_cast<unsigned char>(FIn[FAt++]);
+                const unsigned char high = BracketName() ? Element() : static_cast<unsigned char>(FIn[FAt++]);
                 if (high < low)
                     throw TBadEre{"invalid range end"};
                 for (unsigned c = low; c <= high; ++c)
