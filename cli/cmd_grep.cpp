@@ -4,6 +4,8 @@
 #include "cli/commands.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace vk::cli {
 
@@ -12,7 +14,13 @@ int RunGrep(const std::vector<std::string>& words) {
     args.ExpectPositional(2, 2);
     if (args.Has("--point") && args.Flag("--all"))
         throw UsageError("--point and --all cannot be given together");
-    const TLineRegex regex(args.Positional()[1]);
+    const TLineRegex regex = [&] {
+        try {
+            return TLineRegex(args.Positional()[1]);
+        } catch (const RegexError& e) {
+            throw UsageError(e.what());
+        }
+    }();
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     if (pbf->PointCount() == 0)
         return 1;
@@ -25,16 +33,25 @@ int RunGrep(const std::vector<std::string>& words) {
         scope.Names.emplace_back(mask);
 
     bool found = false;
-    GrepArchive(*pbf, regex, scope, [&](const TGrepResult& result) {
+    std::string_view named; // the stored name that `head` shows
+    std::string head;       // "point:name:"
+    std::string out;        // one line of output, built whole: one write per line
+    GrepArchive(*pbf, regex, scope, [&](const TGrepHit& hit) {
         found = true;
-        const std::string name = ListedName(result.Name);
-        if (result.Matches->Binary)
-            std::printf("%d:%s: binary file matches\n", result.Point, name.c_str());
-        for (const TMatchedLine& line : result.Matches->Lines) {
-            std::printf("%d:%s:%d:", result.Point, name.c_str(), line.Number);
-            std::fwrite(line.Text.data(), 1, line.Text.size(), stdout);
-            std::fputc('\n', stdout);
+        if (hit.Name.data() != named.data()) {
+            named = hit.Name;
+            head = std::to_string(hit.Point) + ":" + ListedName(std::string(named)) + ":";
         }
+        out = head;
+        if (hit.Binary) {
+            out += " binary file matches\n";
+        } else {
+            out += std::to_string(hit.Line);
+            out += ':';
+            out += hit.Text;
+            out += '\n';
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
     });
     return found ? 0 : 1;
 }

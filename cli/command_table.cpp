@@ -70,7 +70,7 @@ const std::vector<TExitCode>& ExitCodes() {
     static const std::vector<TExitCode> codes = {
         {kExitOk, "success"},
         {kExitFailure, "failure (what failed and why is on standard error); check: the archive is damaged"},
-        {kExitUsage, "a mistake in the command line"},
+        {kExitUsage, "a mistake in the command line (grep: also a bad regular expression)"},
         {kExitUnreadable, "backup: a restore point was made, or nothing changed, but some files could not be read\n"
                           "(their names are on standard error)"},
     };

@@ -71,11 +71,14 @@ inline constexpr const char* kFindDetails =
 int RunGrep(const std::vector<std::string>& words);
 inline constexpr const char* kGrepDetails =
     "Searches the newest restore point, restore point P, or with --all every stored version of every\n"
-    "file, each distinct content once. REGEX is a POSIX extended regular expression matched line by\n"
-    "line. Prints rpid:name:line:text (with --all, the rpid that stores the version), or\n"
+    "file, each distinct content once, and prints what it finds as it goes. REGEX is a POSIX extended\n"
+    "regular expression matched line by line, byte by byte; no match takes a line break, whatever the\n"
+    "expression ([[:space:]], \\s and \\n included). Also known: \\s \\S \\w \\W \\d \\D \\b \\B \\< \\>.\n"
+    "Back-references (\\1) are refused: the search never backtracks, so no expression can make it\n"
+    "hang. Prints rpid:name:line:text (with --all, the rpid that stores the version), or\n"
     "rpid:name: binary file matches for a file holding zero bytes. --name (repeatable) searches only\n"
     "files whose name or relative name matches MASK, as find's PATTERN. Exits 0 when a line matched,\n"
-    "1 when none did.";
+    "1 when none did, 2 when REGEX is bad (wrong syntax, a back-reference, too big).";
 int RunExportHistory(const std::vector<std::string>& words);
 int RunSchedule(const std::vector<std::string>& words);
 inline constexpr const char* kScheduleDetails =

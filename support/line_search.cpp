@@ -1,31 +1,52 @@
 #include "support/line_search.h"
 
-#include "support/errors.h"
+#include "support/posix_ere.h"
 
 #include <algorithm>
 #include <cstring>
+#include <re2/re2.h>
 
 namespace vk {
 
-TLineRegex::TLineRegex(const std::string& pattern) {
-    const int result = ::regcomp(&FRegex, pattern.c_str(), REG_EXTENDED | REG_NEWLINE);
-    if (result != 0) {
-        char reason[256];
-        ::regerror(result, &FRegex, reason, sizeof reason);
-        throw Error("Invalid regular expression \"" + pattern + "\": " + reason);
-    }
+namespace {
+
+// What the compiled expression and the matcher's state cache may take.
+constexpr std::int64_t kRegexMemory = 8 << 20;
+
+RE2::Options LineRegexOptions() {
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1); // bytes, as the C locale reads them
+    options.set_posix_syntax(true);
+    options.set_word_boundary(true); // \b and \B
+    options.set_never_capture(true);
+    options.set_log_errors(false);
+    options.set_max_mem(kRegexMemory);
+    return options;
 }
 
-TLineRegex::~TLineRegex() {
-    ::regfree(&FRegex);
+} // namespace
+
+TLineRegex::TLineRegex(const std::string& pattern) {
+    const auto fail = [&](const std::string& reason) {
+        return RegexError("Invalid regular expression \"" + pattern + "\": " + reason);
+    };
+    const TEreTranslation translated = TranslateEre(pattern);
+    if (!translated.Error.empty())
+        throw fail(translated.Error);
+    FRegex = std::make_unique<RE2>(translated.Pattern, LineRegexOptions());
+    if (FRegex->error_code() == RE2::ErrorPatternTooLarge)
+        throw fail("too big (it would take more than " + std::to_string(kRegexMemory >> 20) + " MiB)");
+    if (!FRegex->ok())
+        throw fail(FRegex->error());
 }
+
+TLineRegex::~TLineRegex() = default;
 
 std::ptrdiff_t TLineRegex::Find(const char* data, std::size_t from, std::size_t size) const {
-    // REG_STARTEND: the range is given, so zero bytes are ordinary and nothing is measured.
-    regmatch_t match{static_cast<regoff_t>(from), static_cast<regoff_t>(size)};
-    if (::regexec(&FRegex, data, 1, &match, REG_STARTEND) != 0)
+    re2::StringPiece match;
+    if (!FRegex->Match(re2::StringPiece(data, size), from, size, RE2::UNANCHORED, &match, 1))
         return -1;
-    return match.rm_so;
+    return match.data() - data;
 }
 
 void TContentSearch::Feed(const char* data, std::size_t size) {
@@ -44,11 +65,34 @@ void TContentSearch::Feed(const char* data, std::size_t size) {
     FPending.assign(data + complete, size - complete);
 }
 
-TContentMatches TContentSearch::Finish() {
+TContentOutcome TContentSearch::Finish() {
     if (!FPending.empty())
         SearchLines(FPending.data(), FPending.size());
     FPending.clear();
-    return std::move(FResult);
+    if (!FResult.Binary)
+        GiveHeld();
+    return FResult;
+}
+
+void TContentSearch::Found(int number, std::string_view text) {
+    if (FGiving) {
+        FSink(number, text);
+        return;
+    }
+    FHeld.push_back({number, std::string(text)});
+    FHeldSize += text.size() + sizeof(TMatchedLine);
+    if (FHeldSize > FHeldLimit) {
+        GiveHeld();
+        FGiving = true;
+    }
+}
+
+void TContentSearch::GiveHeld() {
+    for (const TMatchedLine& line : FHeld)
+        FSink(line.Number, line.Text);
+    FHeld.clear();
+    FHeld.shrink_to_fit();
+    FHeldSize = 0;
 }
 
 void TContentSearch::SearchLines(const char* data, std::size_t size) {
@@ -56,7 +100,8 @@ void TContentSearch::SearchLines(const char* data, std::size_t size) {
     FLinesDone += static_cast<int>(std::count(data, data + size, '\n'));
     if (!FResult.Binary && std::memchr(data, 0, size)) {
         FResult.Binary = true;
-        FResult.Lines.clear();
+        FHeld.clear();
+        FHeldSize = 0;
     }
     if (FResult.Binary) {
         FResult.Matched = FResult.Matched || FRegex.Find(data, 0, size) >= 0;
@@ -81,7 +126,7 @@ void TContentSearch::SearchLines(const char* data, std::size_t size) {
         line += static_cast<int>(std::count(data + counted, data + start, '\n'));
         counted = start;
         FResult.Matched = true;
-        FResult.Lines.push_back({line, std::string(data + start, stop - start)});
+        Found(line, std::string_view(data + start, stop - start));
         from = stop + 1;
     }
 }

@@ -55,7 +55,7 @@ check "grep --all: every stored version once" output_is \
     bash -c "'$CLI' grep p.pbf needle --all --name '*.txt' --name '*.c' --name '*.md' | grep -v odd | sort"
 check "grep: exit 1 when nothing matches" fails_with 1 "" "$CLI" grep p.pbf 'no such text'
 check "grep: nothing printed when nothing matches" output_is "" bash -c "'$CLI' grep p.pbf 'no such text'; true"
-check "grep: a bad regex" fails_with 1 "Invalid regular expression" "$CLI" grep p.pbf 'a(b'
+check "grep: a bad regex" fails_with 2 "Invalid regular expression" "$CLI" grep p.pbf 'a(b'
 check "grep: --point and --all" fails_with 2 "cannot be given together" "$CLI" grep p.pbf x --point 1 --all
 
 check "info --json" jq -e '.name == "Demo" and .points == 4 and .compare == "hash" and .compression == "zlib"

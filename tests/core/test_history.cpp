@@ -45,19 +45,21 @@ protected:
     }
 
     // "point:name:line:text" per matched line, "point:name:binary" for a binary file.
-    std::vector<std::string> Grep(const std::string& regex, int point, std::vector<std::string> names = {}) {
+    std::vector<std::string> Grep(const std::string& regex, int point, std::vector<std::string> names = {},
+                                  std::size_t keptBytes = kGrepKeptBytes) {
         TGrepScope scope;
         scope.Point = point;
         for (const std::string& name : names)
             scope.Names.emplace_back(name);
         std::vector<std::string> lines;
-        FCounts = GrepArchive(*pbf, TLineRegex(regex), scope, [&](const TGrepResult& r) {
-            const std::string head = std::to_string(r.Point) + ":" + r.Name + ":";
-            if (r.Matches->Binary)
-                lines.push_back(head + "binary");
-            for (const TMatchedLine& line : r.Matches->Lines)
-                lines.push_back(head + std::to_string(line.Number) + ":" + line.Text);
-        });
+        FCounts = GrepArchive(
+            *pbf, TLineRegex(regex), scope,
+            [&](const TGrepHit& hit) {
+                const std::string head = std::to_string(hit.Point) + ":" + std::string(hit.Name) + ":";
+                lines.push_back(head +
+                                (hit.Binary ? "binary" : std::to_string(hit.Line) + ":" + std::string(hit.Text)));
+            },
+            keptBytes);
         return lines;
     }
 
@@ -150,6 +152,18 @@ TEST_F(History, GrepAllVersionsSearchesEachContentOnce) {
     // stored three times, are unpacked once; the empty file never.
     EXPECT_EQ(FCounts.Files, 8);
     EXPECT_EQ(FCounts.Unpacked, 5);
+}
+
+TEST_F(History, GrepAllVersionsSearchesAgainWhatItCannotKeep) {
+    MakePoints(true);
+    const Lines kept = Grep("needle|read", TGrepScope::kAllVersions);
+    EXPECT_EQ(FCounts.Unpacked, 5);
+    // Room for the readme's two lines, not for four: its second and third files unpack it again.
+    const std::size_t twoLines = 2 * sizeof(TMatchedLine) + 40;
+    EXPECT_EQ(Grep("needle|read", TGrepScope::kAllVersions, {}, twoLines), kept);
+    EXPECT_EQ(FCounts.Unpacked, 5);
+    EXPECT_EQ(Grep("needle|read", TGrepScope::kAllVersions, {}, 0), kept);
+    EXPECT_EQ(FCounts.Unpacked, 7);
 }
 
 TEST_F(History, GrepAllVersionsByRecordWithoutDigests) {
