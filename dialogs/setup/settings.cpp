@@ -85,18 +85,18 @@ void TfrmVKSettings::FormShow() {
 }
 
 void TfrmVKSettings::btnSaveClick() {
-    // A failed session-start change shows as the box's state the next time.
-    if (cbAutorun->isChecked())
-        SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(FExeName));
-    else
-        RemoveAutorun(arCurrentUser, rkRun, kAutorunName);
+    Settings.Minimize = cbMinOnRun->isChecked();
+    Settings.ShowInfoPanel = cbShowInfo->isChecked();
     try {
+        // A failed session-start change shows as the box's state the next time.
+        if (cbAutorun->isChecked())
+            SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(FExeName));
+        else
+            RemoveAutorun(arCurrentUser, rkRun, kAutorunName);
         if (cbRFile->isChecked())
             RegisterFileType(kFileTypeExtension, FExeName);
         else if (IsFileTypeRegistered(kFileTypeExtension, FExeName))
             UnregisterFileType(kFileTypeExtension, FExeName);
-        Settings.Minimize = cbMinOnRun->isChecked();
-        Settings.ShowInfoPanel = cbShowInfo->isChecked();
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
     }
