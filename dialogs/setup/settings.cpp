@@ -85,8 +85,6 @@ void TfrmVKSettings::FormShow() {
 }
 
 void TfrmVKSettings::btnSaveClick() {
-    Settings.Minimize = cbMinOnRun->isChecked();
-    Settings.ShowInfoPanel = cbShowInfo->isChecked();
     try {
         // A failed session-start change shows as the box's state the next time.
         if (cbAutorun->isChecked())
@@ -97,6 +95,8 @@ void TfrmVKSettings::btnSaveClick() {
             RegisterFileType(kFileTypeExtension, FExeName);
         else if (IsFileTypeRegistered(kFileTypeExtension, FExeName))
             UnregisterFileType(kFileTypeExtension, FExeName);
+        Settings.Minimize = cbMinOnRun->isChecked();
+        Settings.ShowInfoPanel = cbShowInfo->isChecked();
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
     }
