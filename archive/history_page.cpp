@@ -28,6 +28,49 @@ const char* const kHistoryPointTemplate =
     R"(<font size=2 color="#000000" face="MS Sans Serif">[VersionDesc]</font></td></tr></table></div></td>)"
     R"(</tr></table></div>)";
 
+namespace {
+
+// Names and descriptions are the user's text, never markup: a "<script>" in one shows as written.
+std::string EscapeHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// CR LF, a lone CR and a lone LF each become one "<br>".
+std::string LineBreaksAsBr(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        out += text[i] == '\r' || text[i] == '\n' ? std::string("<br>") : std::string(1, text[i]);
+    }
+    return out;
+}
+
+} // namespace
+
 std::string HistoryVersionTitle(const TVersion& version, double date) {
     const TDateParts d = DecodeDayCount(date);
     char day[32];
@@ -38,16 +81,18 @@ std::string HistoryVersionTitle(const TVersion& version, double date) {
 
 std::string HistoryPage(const std::string& projectName, const std::string& description,
                         const std::vector<THistoryPoint>& points) {
-    std::string header = ReplaceAll(kHistoryHeaderTemplate, "[Title]", projectName + " project history");
-    header = ReplaceAll(header, "[ProjectName]", projectName);
-    header = ReplaceAll(header, "[ProjectDesc]", description);
+    const std::string name = EscapeHtml(projectName);
+    std::string header = ReplaceAll(kHistoryHeaderTemplate, "[Title]", name + " project history");
+    header = ReplaceAll(header, "[ProjectName]", name);
+    header = ReplaceAll(header, "[ProjectDesc]", EscapeHtml(description));
     std::string page = header + "\r\n";
     for (auto it = points.rbegin(); it != points.rend(); ++it) {
         if (it->Description.empty())
             continue;
-        std::string block = ReplaceAll(kHistoryPointTemplate, "[Version]", HistoryVersionTitle(it->Version, it->Date));
-        block = ReplaceAll(block, "[VersionDesc]", it->Description);
-        page += ReplaceAll(block, "\r\n", "<br>") + "\r\n";
+        std::string block =
+            ReplaceAll(kHistoryPointTemplate, "[Version]", EscapeHtml(HistoryVersionTitle(it->Version, it->Date)));
+        block = ReplaceAll(block, "[VersionDesc]", LineBreaksAsBr(EscapeHtml(it->Description)));
+        page += block + "\r\n";
     }
     return page + "</body></html>";
 }

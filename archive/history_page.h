@@ -11,7 +11,8 @@ class TPBF;
 
 // The project's version history as one HTML page: a header with the project's name and
 // description, then one box per restore point that has a description, newest first. The page
-// is the two templates below filled in; inserted texts are not escaped.
+// is the two templates below filled in with HTML-escaped texts; the line breaks of a restore
+// point's description become "<br>", those of the project's description stay as they are.
 
 // Placeholders [Title], [ProjectName], [ProjectDesc], filled in this order.
 extern const char* const kHistoryHeaderTemplate;

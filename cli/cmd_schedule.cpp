@@ -92,6 +92,8 @@ int Off(const std::string& archive) {
 int On(const std::string& archive, const TSchedule& schedule) {
     if (!fs::is_regular_file(archive))
         throw Error("\"" + archive + "\" is not an archive file.");
+    if (const auto refusal = ScheduleRefusal(archive, ExePath()))
+        throw Error(*refusal + ".");
     const std::string base = ScheduleUnitBase(archive), timer = base + ".timer";
     const std::string folder = UnitFolder();
     std::error_code error;
@@ -126,9 +128,10 @@ int RunSchedule(const std::vector<std::string>& words) {
             throw UsageError("--at goes with hourly, daily or weekly");
         return Off(archive);
     }
-    const std::optional<TSchedule> schedule = ParseSchedule(every, args.Value("--at"));
+    std::string error;
+    const std::optional<TSchedule> schedule = ParseSchedule(every, args.Value("--at"), &error);
     if (!schedule)
-        throw UsageError("expected hourly, daily, weekly or off, and --at HH:MM only with daily or weekly");
+        throw UsageError(error);
     return On(archive, *schedule);
 }
 

@@ -87,7 +87,8 @@ inline constexpr const char* kScheduleDetails =
     "--at (default 00:00) or weekly on Monday at --at. A run missed while the computer was off\n"
     "happens after it starts. The timer is enabled at once when the systemd user manager answers;\n"
     "otherwise the commands that enable it are shown. \"off\" disables and removes the timer;\n"
-    "--list shows every scheduled archive.";
+    "--list shows every scheduled archive. An archive or program path that is not UTF-8 is refused:\n"
+    "systemd reads unit files as UTF-8 only.";
 int RunMount(const std::vector<std::string>& words);
 inline constexpr const char* kMountDetails =
     "Shows every restore point as a read-only folder below DIR, named by its number and version\n"

@@ -1,5 +1,8 @@
 #include "support/desktop_entry.h"
 
+#include "support/errors.h"
+#include "support/utf8.h"
+
 namespace vk {
 
 namespace {
@@ -87,7 +90,14 @@ static bool NeedsQuotes(const std::string& word) {
 }
 
 std::string ExecValue(const std::string& program, const std::string& fieldCode) {
-    std::string exec = EscapeDesktopValue(NeedsQuotes(program) ? QuoteExecArgument(program) : program);
+    if (!IsUtf8(program))
+        throw Error("The program's path \"" + program +
+                    "\" is not valid UTF-8. Desktop entries are UTF-8 text, so no desktop could start the "
+                    "program from one; move it to a folder whose name is UTF-8.");
+    std::string exec = NeedsQuotes(program) ? QuoteExecArgument(program) : program;
+    if (program.find('%') != std::string::npos)
+        exec = std::string(kExecShell) + " -c " + QuoteExecArgument(kExecThroughShell) + " " + exec;
+    exec = EscapeDesktopValue(exec);
     return fieldCode.empty() ? exec : exec + " " + fieldCode;
 }
 
@@ -123,6 +133,12 @@ std::optional<std::vector<std::string>> SplitExec(const std::string& value) {
     if (inWord)
         words.push_back(word);
     return words;
+}
+
+std::string ExecProgram(const std::vector<std::string>& words) {
+    if (words.size() >= 4 && words[0] == kExecShell && words[1] == "-c" && words[2] == kExecThroughShell)
+        return words[3];
+    return words.empty() ? std::string() : words.front();
 }
 
 std::map<std::string, std::string> ReadDesktopGroup(const std::string& text, const std::string& group) {

@@ -51,6 +51,9 @@ void AppendEscaped(std::string& out, std::u32string_view text) {
         case '"':
             out += "&quot;";
             break;
+        case '\'':
+            out += "&#39;";
+            break;
         default:
             // Control characters have no place in HTML text.
             AppendUtf8(out, (c < 0x20 && c != '\t') || c == 0x7F ? char32_t{0xFFFD} : c);

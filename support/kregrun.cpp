@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -23,12 +24,21 @@ namespace {
 
 using TWords = std::vector<std::string>;
 
+// $HOME, or the password database's entry where it is unset: cron and some service managers
+// start programs without it.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0')
+        return home;
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
 std::string EnvFolder(const char* name, const char* belowHome) {
     const char* value = std::getenv(name);
     if (value && value[0] == '/')
         return value;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + belowHome;
+    return HomeFolder() + belowHome;
 }
 
 std::string FirstConfigDir() {
@@ -281,7 +291,7 @@ bool FileTypeEntryNames(const std::string& entryText, const std::string& exeName
     if (HiddenEntry(keys) || exec == keys.end())
         return false;
     const std::optional<TWords> words = SplitExec(exec->second);
-    return words && !words->empty() && words->front() == exeName;
+    return words && !words->empty() && ExecProgram(*words) == exeName;
 }
 
 std::string MimeAppsWithDefault(const std::string& list, const std::string& mimeType, const std::string& desktopId) {
@@ -297,8 +307,9 @@ std::string MimeAppsWithoutDefault(const std::string& list, const std::string& m
 }
 
 void RegisterFileType(const std::string& ext, const std::string& exeName) {
+    const std::string entry = FileTypeEntryText(ext, exeName); // refuses a path no desktop can start
     WriteWithFolders(MimePackagePath(ext), MimePackageText(ext));
-    WriteWithFolders(FileTypeEntryPath(ext), FileTypeEntryText(ext, exeName));
+    WriteWithFolders(FileTypeEntryPath(ext), entry);
     const std::string list = MimeAppsListPath();
     WriteWithFolders(list,
                      MimeAppsWithDefault(ReadText(list).value_or(""), FileTypeMimeType(ext), FileTypeDesktopId(ext)));

@@ -15,7 +15,8 @@ enum TAutorunKind { rkRun = 0, rkRunOnce = 1, rkRunOnceEx = 2 };
 
 inline constexpr const char* kAutorunName = "kVorkeep";
 
-// $XDG_CONFIG_HOME and $XDG_DATA_HOME, or their defaults below $HOME.
+// $XDG_CONFIG_HOME and $XDG_DATA_HOME, or their defaults below $HOME (without HOME, the home
+// folder the password database gives).
 std::string XdgConfigHome();
 std::string XdgDataHome();
 
@@ -55,7 +56,8 @@ std::string MimeAppsWithDefault(const std::string& list, const std::string& mime
 std::string MimeAppsWithoutDefault(const std::string& list, const std::string& mimeType, const std::string& desktopId);
 
 // Writes the package, the entry and the default, then refreshes the MIME and desktop databases
-// when their tools are there. Throws vk::Error when a file cannot be written.
+// when their tools are there. Throws vk::Error when a file cannot be written or no desktop entry
+// can start `exeName` (ExecValue), writing nothing then.
 void RegisterFileType(const std::string& ext, const std::string& exeName);
 // Removes the entry, the package and the default, but only when the entry runs `exeName`: another
 // program's association stays. Throws vk::Error when a file cannot be removed.

@@ -2,6 +2,7 @@
 
 #include "support/desktop_entry.h"
 #include "support/md5.h"
+#include "support/utf8.h"
 
 #include <cstdio>
 
@@ -18,25 +19,30 @@ std::string Hex2(unsigned char c) {
     return {digits[c >> 4], digits[c & 15]};
 }
 
+// Description= takes no escapes but % specifiers, and a line ending in a backslash goes on
+// with the next one: the closing quote keeps a path's last backslash from ending the line.
 std::string Description(const std::string& archive) {
-    std::string text = "Vorkeep scheduled backup of ";
+    std::string text = "Vorkeep scheduled backup of \"";
     for (char c : archive)
         text += c == '%'                               ? std::string("%%")
                 : static_cast<unsigned char>(c) < 0x20 ? std::string(" ")
                                                        : std::string(1, c);
-    return text;
+    return text + "\"";
 }
 
-bool TwoDigits(const std::string& text, int max, int& value) {
-    if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9')
-        return false;
-    value = (text[0] - '0') * 10 + (text[1] - '0');
-    return value <= max;
+bool TwoDigits(const std::string& text) {
+    return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
+}
+
+std::optional<TSchedule> Refused(std::string* error, const std::string& why) {
+    if (error)
+        *error = why;
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<TSchedule> ParseSchedule(const std::string& every, const std::string& at) {
+std::optional<TSchedule> ParseSchedule(const std::string& every, const std::string& at, std::string* error) {
     TSchedule schedule;
     if (every == "hourly")
         schedule.Every = TScheduleEvery::Hourly;
@@ -45,13 +51,21 @@ std::optional<TSchedule> ParseSchedule(const std::string& every, const std::stri
     else if (every == "weekly")
         schedule.Every = TScheduleEvery::Weekly;
     else
-        return std::nullopt;
+        return Refused(error, "expected hourly, daily, weekly or off, not \"" + every + "\"");
     if (at.empty())
         return schedule;
+    if (schedule.Every == TScheduleEvery::Hourly)
+        return Refused(error, "--at goes with daily or weekly only; hourly runs on the hour");
     const std::size_t colon = at.find(':');
-    if (schedule.Every == TScheduleEvery::Hourly || colon == std::string::npos ||
-        !TwoDigits(at.substr(0, colon), 23, schedule.Hour) || !TwoDigits(at.substr(colon + 1), 59, schedule.Minute))
-        return std::nullopt;
+    if (colon == std::string::npos || !TwoDigits(at.substr(0, colon)) || !TwoDigits(at.substr(colon + 1)))
+        return Refused(error, "--at takes the time as HH:MM with two digits each, not \"" + at + "\"");
+    schedule.Hour = std::stoi(at.substr(0, colon));
+    schedule.Minute = std::stoi(at.substr(colon + 1));
+    if (schedule.Hour > 23)
+        return Refused(error, "hour " + std::to_string(schedule.Hour) + " in --at " + at + " is out of range 0..23");
+    if (schedule.Minute > 59)
+        return Refused(error,
+                       "minute " + std::to_string(schedule.Minute) + " in --at " + at + " is out of range 0..59");
     return schedule;
 }
 
@@ -102,7 +116,7 @@ std::string ScheduleUnitBase(const std::string& archive) {
     return kScheduleUnitPrefix + digest;
 }
 
-std::string SystemdQuote(const std::string& word) {
+std::string SystemdQuote(const std::string& word, bool variables) {
     std::string out = "\"";
     for (char c : word) {
         const auto u = static_cast<unsigned char>(c);
@@ -110,7 +124,7 @@ std::string SystemdQuote(const std::string& word) {
             out += std::string("\\") + c;
         else if (c == '%')
             out += "%%";
-        else if (c == '$')
+        else if (c == '$' && variables)
             out += "$$";
         else if (u < 0x20 || u == 0x7f)
             out += "\\x" + Hex2(u);
@@ -120,9 +134,34 @@ std::string SystemdQuote(const std::string& word) {
     return out + "\"";
 }
 
+std::optional<std::string> ScheduleRefusal(const std::string& archive, const std::string& cli) {
+    const auto notUtf8 = [](const std::string& what, const std::string& path) {
+        return "systemd cannot load a timer for this archive: the path of " + what + " \"" + path +
+               "\" is not valid UTF-8, and systemd reads unit files as UTF-8 only";
+    };
+    if (!IsUtf8(archive))
+        return notUtf8("the archive", archive);
+    if (!IsUtf8(cli))
+        return notUtf8("the program", cli);
+    // systemd starts no executable whose name holds these, however it is quoted.
+    for (char c : cli)
+        if (c == '"' || c == '\'' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return "systemd cannot start the program \"" + cli +
+                   "\": it takes no quote, backslash or control character in the name of an executable";
+    return std::nullopt;
+}
+
+// The executable's path is read as it stands, its argv[0] with variables: with a $ in the path,
+// the "@" form gives each its own word.
+static std::string ExecStartProgram(const std::string& cli) {
+    if (cli.find('$') == std::string::npos)
+        return SystemdQuote(cli);
+    return "@" + SystemdQuote(cli, false) + " " + SystemdQuote(cli);
+}
+
 std::string ScheduleServiceText(const std::string& archive, const std::string& cli) {
     return "[Unit]\nDescription=" + Description(archive) +
-           "\n\n[Service]\nType=oneshot\nExecStart=" + SystemdQuote(cli) + " backup " + SystemdQuote(archive) +
+           "\n\n[Service]\nType=oneshot\nExecStart=" + ExecStartProgram(cli) + " backup " + SystemdQuote(archive) +
            " --description " + SystemdQuote("Scheduled backup") + "\nNice=10\nIOSchedulingClass=idle\n";
 }
 

@@ -16,8 +16,8 @@ struct TSchedule {
     int Minute = 0;
 };
 
-// "HH:MM" with HH 0..23 and MM 0..59.
-std::optional<TSchedule> ParseSchedule(const std::string& every, const std::string& at);
+// "HH:MM" with HH 0..23 and MM 0..59. When it is refused, `error` (if given) says which part is wrong.
+std::optional<TSchedule> ParseSchedule(const std::string& every, const std::string& at, std::string* error = nullptr);
 // The timer's OnCalendar value: hourly on the hour, daily at the time, weekly on Monday at the time.
 std::string OnCalendarValue(const TSchedule& schedule);
 
@@ -29,8 +29,14 @@ std::string SystemdEscapePath(const std::string& path);
 // systemd allows for a unit name. Without the suffix.
 std::string ScheduleUnitBase(const std::string& archive);
 inline constexpr const char* kScheduleUnitPrefix = "vorkeep-backup-";
-// One word of an ExecStart line, quoted so systemd reads it back as it stands.
-std::string SystemdQuote(const std::string& word);
+// One word of an ExecStart line, quoted so systemd reads it back as it stands. The executable's
+// path takes no variables, so its $ stays single (`variables` false).
+std::string SystemdQuote(const std::string& word, bool variables = true);
+
+// Why systemd could not load the units of `archive` run by `cli`, or nothing: unit files are
+// UTF-8 text, and systemd drops every line that is not, ExecStart= among them; nor does it take
+// a quote, a backslash or a control character in the executable's name.
+std::optional<std::string> ScheduleRefusal(const std::string& archive, const std::string& cli);
 
 // The service runs `cli` backup ARCHIVE with the description "Scheduled backup".
 std::string ScheduleServiceText(const std::string& archive, const std::string& cli);

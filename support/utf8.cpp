@@ -19,6 +19,18 @@ char32_t DecodeUtf8At(std::string_view text, std::size_t& at) {
     return cp;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t from = at;
+        const char32_t cp = DecodeUtf8At(text, at);
+        const std::size_t length = at - from;
+        if ((length == 1 && cp >= 0x80) || (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+    }
+    return true;
+}
+
 std::u32string DecodeUtf8(const std::string& text) {
     std::u32string out;
     out.reserve(text.size());

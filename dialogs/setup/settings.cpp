@@ -85,12 +85,12 @@ void TfrmVKSettings::FormShow() {
 }
 
 void TfrmVKSettings::btnSaveClick() {
-    // A failed session-start change shows as the box's state the next time.
-    if (cbAutorun->isChecked())
-        SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(FExeName));
-    else
-        RemoveAutorun(arCurrentUser, rkRun, kAutorunName);
     try {
+        // A failed session-start change shows as the box's state the next time.
+        if (cbAutorun->isChecked())
+            SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(FExeName));
+        else
+            RemoveAutorun(arCurrentUser, rkRun, kAutorunName);
         if (cbRFile->isChecked())
             RegisterFileType(kFileTypeExtension, FExeName);
         else if (IsFileTypeRegistered(kFileTypeExtension, FExeName))

@@ -84,6 +84,24 @@ check "schedule off removed the units" bash -c "[ -z \"\$(ls -A '$units')\" ]"
 check "schedule off without a schedule" fails_with 1 "is scheduled" sched "my backups/app-1.pbf" off
 check "schedule refuses --at with hourly" fails_with 2 "Usage: vorkeep-cli schedule" sched p.pbf hourly --at 10:00
 check "schedule needs an archive" fails_with 1 "is not an archive file" sched nothere.pbf daily
+check "schedule names the hour that is out of range" fails_with 2 "hour 25 in --at 25:00 is out of range 0..23" \
+    sched p.pbf daily --at 25:00
+check "schedule names the minute that is out of range" fails_with 2 "minute 60 in --at 07:60 is out of range 0..59" \
+    sched p.pbf weekly --at 07:60
+# systemd drops every line of a unit file that is not UTF-8, ExecStart= among them.
+cp p.pbf "$(printf 'caf\351.pbf')"
+check "schedule refuses a path that is not UTF-8" fails_with 1 "systemd cannot load" sched "$(printf 'caf\351.pbf')" daily
+check "nothing written for a path that is not UTF-8" bash -c "[ -z \"\$(ls -A '$units')\" ]"
+# A backslash at the end of a line continues it in a unit file: the timer's next line must stay its own.
+cp p.pbf 'ends in\'
+check "schedule an archive whose name ends in a backslash" output_has "backs up $WORK/ends in\\ at" sched 'ends in\' daily
+no_line_matches() { ! grep -qE -- "$1" "${@:2}"; }
+check "no unit line ends in an unpaired backslash" no_line_matches '(^|[^\\])(\\\\)*\\$' "$units"/*
+check "its schedule is listed" output_has "$WORK/ends in\\	*-*-* 00:00:00" sched --list
+if command -v systemd-analyze >/dev/null; then
+    check "systemd-analyze accepts the units" output_is "" systemd-analyze verify "$units"/*.service "$units"/*.timer
+fi
+check "its schedule is removed" output_has "is removed" sched 'ends in\' off
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,4 +1,5 @@
 #include "support/desktop_entry.h"
+#include "support/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ TEST(DesktopEntry, ExecValueQuotesAndEscapes) {
         {"/opt/back\\slash/vorkeep", R"("/opt/back\\\\slash/vorkeep")"},
         {"/opt/$HOME/vorkeep", R"("/opt/\\$HOME/vorkeep")"},
         {"/opt/`id`/vorkeep", R"("/opt/\\`id\\`/vorkeep")"},
-        {"/opt/100%/vorkeep", R"("/opt/100%%/vorkeep")"},
+        // GLib looks for "/opt/100%%/vorkeep" before it makes %% a %: the shell gets the path instead.
+        {"/opt/100%/vorkeep", R"(/bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/vorkeep")"},
         {"/opt/tab\there/vorkeep", R"("/opt/tab\there/vorkeep")"},
         {"/opt/line\nbreak/vorkeep", R"("/opt/line\nbreak/vorkeep")"},
         {"/opt/o'neil;&|<>*?#()~/v", R"("/opt/o'neil;&|<>*?#()~/v")"},
@@ -28,10 +30,26 @@ TEST(DesktopEntry, ExecValueQuotesAndEscapes) {
         EXPECT_EQ(ExecValue(c.program), c.exec) << c.program;
         const auto words = SplitExec(std::string(c.exec) + " %f");
         ASSERT_TRUE(words) << c.exec;
-        EXPECT_EQ(*words, (std::vector<std::string>{c.program, "%f"})) << c.exec;
+        EXPECT_EQ(ExecProgram(*words), c.program) << c.exec;
+        EXPECT_EQ(words->back(), "%f") << c.exec;
     }
     EXPECT_EQ(ExecValue("/usr/bin/vorkeep", "%f"), "/usr/bin/vorkeep %f");
     EXPECT_EQ(ExecValue("", "%f"), R"("" %f)");
+    EXPECT_EQ(ExecProgram({}), "");
+    EXPECT_EQ(ExecProgram({"/bin/sh", "-c", "echo", "x"}), "/bin/sh"); // another program's shell line
+}
+
+// Desktop entries are UTF-8 text; no launcher reads an Exec line that is not.
+TEST(DesktopEntry, ExecValueRefusesAPathThatIsNotUtf8) {
+    for (const char* program : {"/opt/caf\xe9/vorkeep", "/opt/100%\xff/vorkeep", "/opt/x\xc3"}) {
+        try {
+            ExecValue(program, "%f");
+            ADD_FAILURE() << program;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("is not valid UTF-8"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(ExecValue("/opt/Grüße/€ 100%/vorkeep"));
 }
 
 TEST(DesktopEntry, SplitExecReadsOtherWritersAndRefusesBrokenQuoting) {

@@ -45,23 +45,35 @@ TEST(HistoryPage, WithoutDescribedPointsOnlyTheHeader) {
     EXPECT_EQ(HistoryPage("P", "", {{{1, 0, 0, 0}, Day(2020, 1, 1), ""}}), empty);
 }
 
-TEST(HistoryPage, ReplacesInOrderWithoutEscaping) {
+// Names and descriptions are text: markup in them shows as written and never runs. The
+// placeholders are still filled in order, so a name holding one changes the title.
+TEST(HistoryPage, EscapesEveryInsertedTextInOrder) {
     const struct {
         std::string name, description, title, body;
     } cases[] = {
         {"A[ProjectName]", "", "AA[ProjectName] project history", "<i>A[ProjectName]</i>"},
         {"[ProjectDesc]", "d", "d project history", "<i>d</i></b>"},
-        {"R&D <x>", "a & <b>", "R&D <x> project history", "<i>a & <b></i>"},
+        {"R&D <x>", "a & <b>", "R&amp;D &lt;x&gt; project history", "<i>a &amp; &lt;b&gt;</i>"},
         {"N", "[Title]", "N project history", "<i>[Title]</i><br><br>"},
+        {"<script>alert('n')</script>", "<script>alert(\"d\")</script>\r\nnext",
+         "&lt;script&gt;alert(&#39;n&#39;)&lt;/script&gt; project history",
+         "<i>&lt;script&gt;alert(&quot;d&quot;)&lt;/script&gt;\r\nnext</i>"},
     };
     for (const auto& c : cases) {
         const std::string page = HistoryPage(c.name, c.description, {});
         EXPECT_EQ(Title(page), c.title) << c.name;
         EXPECT_NE(page.find(c.body), std::string::npos) << c.name;
+        EXPECT_EQ(page.find("<script"), std::string::npos) << c.name;
     }
-    const std::string point = HistoryPage("P", "", {{{9, 8, 7, 65535}, Day(1999, 12, 31), "[Version] <&>\r\n\r\nx"}});
+    const std::string point = HistoryPage(
+        "P", "",
+        {{{9, 8, 7, 65535}, Day(1999, 12, 31), "[Version] <script>alert('x')</script>\r\n\r\nx\ny\rz & \"q\""}});
     EXPECT_NE(point.find("<b>Version 9.8.7.65535 (1999.12.31)</b>"), std::string::npos);
-    EXPECT_NE(point.find(">[Version] <&><br><br>x</font>"), std::string::npos);
+    EXPECT_NE(point.find(">[Version] &lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;<br><br>x<br>y<br>z &amp; "
+                         "&quot;q&quot;</font>"),
+              std::string::npos)
+        << point;
+    EXPECT_EQ(point.find("<script"), std::string::npos);
 }
 
 TEST(HistoryPage, VersionTitle) {

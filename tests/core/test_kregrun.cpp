@@ -1,10 +1,15 @@
 // Autostart and file type in the user's XDG folders, pointed at a temporary folder.
 #include "support/desktop_entry.h"
+#include "support/errors.h"
 #include "support/kregrun.h"
 #include "support/run_program.h"
 #include "test_util.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vk {
 namespace {
@@ -12,7 +17,7 @@ namespace {
 class Kregrun : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS"}) {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "HOME"}) {
             const char* old = std::getenv(name);
             FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         }
@@ -65,6 +70,28 @@ TEST_F(Kregrun, AutorunRootsKindsAndFailures) {
     FDir.Write("config/autostart", "");
     EXPECT_FALSE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(kExe)));
     EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+}
+
+// cron and some service managers start programs without HOME: the password database knows it.
+TEST_F(Kregrun, FoldersWithoutHomeComeFromThePasswordDatabase) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+        home ? ::setenv("HOME", home, 1) : ::unsetenv("HOME");
+        EXPECT_EQ(XdgConfigHome(), std::string(entry->pw_dir) + "/.config");
+        EXPECT_EQ(XdgDataHome(), std::string(entry->pw_dir) + "/.local/share");
+    }
+    ::setenv("HOME", "/home/elsewhere", 1);
+    EXPECT_EQ(XdgConfigHome(), "/home/elsewhere/.config");
+}
+
+// A path no desktop entry can name is refused before anything is written.
+TEST_F(Kregrun, RegisteringAPathThatIsNotUtf8WritesNothing) {
+    EXPECT_THROW(RegisterFileType("pbf", "/opt/caf\xe9/vorkeep"), Error);
+    EXPECT_FALSE(Exists("data"));
+    EXPECT_FALSE(Exists("config"));
 }
 
 TEST_F(Kregrun, FileTypeRegisteredForThisExecutableOnly) {
@@ -146,6 +173,48 @@ TEST_F(Kregrun, DesktopToolsAcceptTheEntriesAndFindTheType) {
     EXPECT_EQ(type, "application/x-vorkeep-pbf\n");
     EXPECT_EQ(RunProgram({"xdg-mime", "query", "default", "application/x-vorkeep-pbf"}, &app), 0);
     EXPECT_EQ(app, "vorkeep-pbffile.desktop\n");
+}
+
+// GLib starts what the entries name: the autostart entry alone, the file type's entry with one
+// file, the menu entry with two. Each program is a script that writes down how it was started.
+TEST_F(Kregrun, GioLaunchStartsTheProgramOfEveryEntry) {
+    if (!ProgramExists("gio"))
+        GTEST_SKIP() << "gio is not installed";
+    const std::string files[] = {FDir.Write("one 100%.pbf", "PBF"), FDir.Write("two's.pbf", "PBF")};
+    for (const char* folder : {"plain", "100%", "a %f%%/b=c $x", "q\"uo`te'/back\\slash 50%"}) {
+        const std::string marker = FDir / "ran", rel = std::string("bin/") + folder + "/vorkeep";
+        const std::string exe = FDir / rel.c_str();
+        FDir.Write(rel, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >'" + marker + ".new' && mv '" + marker + ".new' '" +
+                            marker + "'\n");
+        std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+        ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(exe)));
+        RegisterFileType("pbf", exe);
+        const std::string menu = FDir.Write("menu.desktop", MenuEntryText("pbf", exe));
+        const struct {
+            std::string entry;
+            std::vector<std::string> files;
+        } launches[] = {
+            {AutorunEntryPath(arCurrentUser, kAutorunName), {}},
+            {FileTypeEntryPath("pbf"), {files[0]}},
+            {menu, {files[0], files[1]}},
+        };
+        for (const auto& launch : launches) {
+            std::filesystem::remove(marker);
+            std::vector<std::string> argv = {"gio", "launch", launch.entry};
+            argv.insert(argv.end(), launch.files.begin(), launch.files.end());
+            std::string output;
+            EXPECT_EQ(RunProgram(argv, &output), 0) << output;
+            // gio returns once the program is started; give it time to write.
+            for (int wait = 0; wait < 200 && !std::filesystem::exists(marker); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::string expected = exe + "\n";
+            for (const std::string& file : launch.files)
+                expected += file + "\n";
+            EXPECT_EQ(std::filesystem::exists(marker) ? ReadFile(marker) : "(not started)", expected)
+                << launch.entry << "\n"
+                << ReadFile(launch.entry);
+        }
+    }
 }
 
 } // namespace

@@ -51,10 +51,11 @@ TEST(StyledExport, HtmlEscapesAndStyles) {
     t.StyleSet[7].Fore = 0x000080;
     t.StyleSet[7].Bold = true;
     t.StyleSet[5].Back = 0xBBD0F2;
-    t.Title = "a<b & c";
+    t.Title = "a<b & c's <script>x</script>";
     t.FontName = "Courier New";
     const std::string html = ExportHtml(t);
-    EXPECT_NE(html.find("<title>a&lt;b &amp; c</title>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<title>a&lt;b &amp; c&#39;s &lt;script&gt;x&lt;/script&gt;</title>"), std::string::npos)
+        << html;
     EXPECT_NE(html.find("<pre><code><span class=\"s7\">if</span><span class=\"s5\"> a&lt;b &amp;&amp; "
                         "c&gt;&quot;d&quot;\tx</span>\n<span class=\"s5\">\xC3\xA9\xEF\xBF\xBD</span></code></pre>"),
               std::string::npos)
