@@ -1,5 +1,9 @@
 #pragma once
 
+// The values in this file are the file format: archives written by earlier versions and by other
+// builds rely on every offset, size, flag and limit here. They must not change; a new meaning
+// goes only into bytes or bits no earlier writer sets.
+//
 // The project backup file (.pbf): every byte of the layout. All integers little-endian.
 //
 //   offset 0           archive header, 32 bytes

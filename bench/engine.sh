@@ -53,6 +53,9 @@ fi
 project_tar=$corpus/project-$nfiles.tar
 usr_tar=$corpus/usr-include.tar
 rows=$results/engine-rows.tsv
+# pigz as users run it: on every core.
+cores=$(nproc)
+pigz_name="tar -cf - | pigz -9 -p $cores"
 log=$results/engine-hyperfine.log
 
 export GIT_AUTHOR_NAME=bench GIT_AUTHOR_EMAIL=bench@localhost GIT_COMMITTER_NAME=bench
@@ -134,10 +137,10 @@ bench_corpus() {
 
     run "$name-first" "first backup" $slow_runs \
         vorkeep "$vk backup $w/first.pbf" "rm -f $w/first.pbf && $vk create $w/first.pbf --name bench --folder $tree" \
-        "tar|pigz" "tar -cf - -C $tree . | pigz -9 -p 1 > $w/first.tar.gz" "rm -f $w/first.tar.gz" \
+        "$pigz_name" "tar -cf - -C $tree . | pigz -9 -p $cores > $w/first.tar.gz" "rm -f $w/first.tar.gz" \
         git "$g init -q && $g add -A && $g commit -q -m first" "rm -rf $w/first.git"
     [ "$($vk files "$w/first.pbf" | wc -l)" = "$count" ] || fail "$name: the first backup does not list $count files"
-    row time "$name: first backup" "$name-first" vorkeep "tar|pigz" 1.0
+    row time "$name: first backup" "$name-first" vorkeep "$pigz_name" 1.0
     row time "$name: first backup vs git" "$name-first" vorkeep git -
     python3 "$here/zlib_check.py" "$w/first.pbf" "$tree" >/dev/null || fail "$name: zlib does not read the archive as the files are"
     "$vk" check "$w/first.pbf" --read-data >/dev/null || fail "$name: check --read-data fails on the archive"
@@ -155,14 +158,14 @@ bench_corpus() {
     done
     run "$name-same-date" "unchanged re-backup, date/size" $fast_runs \
         vorkeep "$vk backup $w/date.pbf" true \
-        listing "find $tree -printf '%s %T@\n' > /dev/null" true \
+        "find -printf" "find $tree -printf '%s %T@\n' > /dev/null" true \
         git "$g add -A && $g commit -q -m again || true" true
-    row time "$name: unchanged re-backup, date/size" "$name-same-date" vorkeep listing 1.2
+    row time "$name: unchanged re-backup, date/size" "$name-same-date" vorkeep "find -printf" 1.2
     row time "$name: unchanged re-backup, date/size vs git" "$name-same-date" vorkeep git -
     run "$name-same-hash" "unchanged re-backup, hash" $fast_runs \
         vorkeep "$vk backup $w/hash.pbf" true \
-        md5sum "find $tree -type f -print0 | xargs -0 md5sum > /dev/null" true
-    row time "$name: unchanged re-backup, hash" "$name-same-hash" vorkeep md5sum 1.3
+        "find | xargs -0 md5sum" "find $tree -type f -print0 | xargs -0 md5sum > /dev/null" true
+    row time "$name: unchanged re-backup, hash" "$name-same-hash" vorkeep "find | xargs -0 md5sum" 1.3
 
     # The same files stay changed for the whole group; each run starts from the archive or the
     # repository as it was before the change.
