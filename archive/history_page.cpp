@@ -3,6 +3,7 @@
 #include "archive/pbf.h"
 #include "support/atomicfile.h"
 #include "support/daycount.h"
+#include "support/html_escape.h"
 #include "support/strep.h"
 
 #include <algorithm>
@@ -29,34 +30,6 @@ const char* const kHistoryPointTemplate =
     R"(</tr></table></div>)";
 
 namespace {
-
-// Names and descriptions are the user's text, never markup: a "<script>" in one shows as written.
-std::string EscapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 // CR LF, a lone CR and a lone LF each become one "<br>".
 std::string LineBreaksAsBr(const std::string& text) {

@@ -1,5 +1,6 @@
 // The HTML writer of the styled text export: one CSS class per style in use, the text in
 // <pre><code> (a line break right after <pre> would be dropped by browsers; after <code> it is kept).
+#include "support/html_escape.h"
 #include "support/styled_export.h"
 #include "support/utf8.h"
 
@@ -38,26 +39,10 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 void AppendEscaped(std::string& out, std::u32string_view text) {
     for (char32_t c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            // Control characters have no place in HTML text.
+        if (const char* entity = HtmlEntity(c))
+            out += entity;
+        else // control characters have no place in HTML text
             AppendUtf8(out, (c < 0x20 && c != '\t') || c == 0x7F ? char32_t{0xFFFD} : c);
-        }
     }
 }
 
