@@ -55,6 +55,8 @@ TGrepCounts GrepArchive(TPBF& pbf, const TLineRegex& regex, const TGrepScope& sc
     std::unordered_map<std::string, TContentMatches> searched; // by ContentKey
     TGrepCounts counts;
     for (const auto& [point, file] : FilesToSearch(pbf, scope)) {
+        if (file.Attributes & faSymLink)
+            continue; // its content is a name, not text of the project
         ++counts.Files;
         auto [it, added] = searched.try_emplace(ContentKey(file, byDigest));
         if (added && file.Size != 0) {
