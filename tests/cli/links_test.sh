@@ -7,7 +7,11 @@ set -u
 CLI=$(realpath "${1:?usage: links_test.sh path/to/vorkeep-cli}")
 source "$(dirname "$(realpath "$0")")/checks.sh"
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+cleanup() {
+    mountpoint -q "$WORK/mnt" && fusermount3 -u "$WORK/mnt"
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
 cd "$WORK"
 
 umask 022
@@ -68,6 +72,17 @@ check "a link over a link to elsewhere" test "$(readlink out/filelink)" = file.t
 check "a file over a link to elsewhere" test -f out/.env -a ! -L out/.env
 check "the file behind the old links is untouched" output_is "secret" cat outside/secret.txt
 check "an existing 0664 file stays 0664 under umask 022" test "$(stat -c %a out/file.txt)" = 664
+
+# The mount shows links as links and private files as a restore writes them.
+if [ -c /dev/fuse ] && command -v fusermount3 >/dev/null && mkdir mnt && "$CLI" mount a.pbf mnt --background >/dev/null; then
+    check "the mount shows the same kinds and link targets" test "$(listing proj)" = "$(listing mnt/latest/)"
+    check "a private file shows as 0600" test "$(stat -c %a mnt/latest/.env)" = 600
+    check "a private executable as 0700" test "$(stat -c %a mnt/latest/deploy.sh)" = 700
+    check "a link in the mount leads to the file beside it" output_is "text" cat mnt/latest/filelink
+    fusermount3 -u mnt
+else
+    echo "links: no mount possible on this machine, its checks did not run"
+fi
 
 echo "links: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
