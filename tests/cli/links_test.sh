@@ -74,7 +74,7 @@ check "the file behind the old links is untouched" output_is "secret" cat outsid
 check "an existing 0664 file stays 0664 under umask 022" test "$(stat -c %a out/file.txt)" = 664
 
 # The mount shows links as links and private files as a restore writes them.
-if [ -c /dev/fuse ] && command -v fusermount3 >/dev/null && mkdir mnt && "$CLI" mount a.pbf mnt --background >/dev/null; then
+if [ -c /dev/fuse ] && command -v fusermount3 >/dev/null && mkdir mnt && "$CLI" mount a.pbf mnt --background >/dev/null 2>&1; then
     check "the mount shows the same kinds and link targets" test "$(listing proj)" = "$(listing mnt/latest/)"
     check "a private file shows as 0600" test "$(stat -c %a mnt/latest/.env)" = 600
     check "a private executable as 0700" test "$(stat -c %a mnt/latest/deploy.sh)" = 700
