@@ -18,7 +18,6 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <map>
 
 namespace vk {
 
@@ -173,11 +172,11 @@ void TfrmVKBackup::Finish(std::uint8_t result) {
         FReport = std::make_unique<TfrmVKBackupReport>(parentWidget());
         FReport->AddRows(ShownNames(FPBF.FUnreadableFiles), "error");
         FReport->AddRows(ShownNames(FPBF.FStoredFiles), "ok");
-        std::map<std::string, TStringList> skipped; // by kind
+        // FIFOs, sockets and devices, with their kind, as the command line lists them.
+        TStringList skipped;
         for (std::size_t i = 0; i < FPBF.FSkippedPaths.size(); ++i)
-            skipped[FPBF.FSkippedKinds[i]].push_back(FPBF.FSkippedPaths[i]);
-        for (const auto& [kind, paths] : skipped)
-            FReport->AddRows(paths, "skipped (" + kind + ")");
+            skipped.push_back(FPBF.FSkippedPaths[i] + " (" + FPBF.FSkippedKinds[i] + ")");
+        FReport->AddRows(skipped, "skipped");
         FReport->exec();
         done(QDialog::Accepted);
         return;

@@ -151,8 +151,8 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     QCOMPARE(rows[0].status, QString("error"));
     QCOMPARE(rows[1].file, QString("links/dangling.txt"));
     QCOMPARE(rows[1].status, QString("ok"));
-    QCOMPARE(rows[2].file, QString("pipe"));
-    QCOMPARE(rows[2].status, QString("skipped (FIFO)"));
+    QCOMPARE(rows[2].file, QString("pipe (FIFO)"));
+    QCOMPARE(rows[2].status, QString("skipped"));
     QCOMPARE(rows[2].statusColor, QColor(Qt::blue));
     QCOMPARE(rows[3].file, QString("readme.txt"));
     QCOMPARE(rows[4].file, QString("src/main.c"));
