@@ -98,13 +98,18 @@ private:
     bool Compare(TScanEntry&& entry, const TFileFacts& facts) {
         if (IsTheArchive(facts))
             return false;
+        if (entry.Skipped) {
+            FResult.SkippedPaths.push_back(PathInProject(entry));
+            FResult.SkippedKinds.emplace_back(entry.Skipped);
+            return false;
+        }
         if (!entry.Storable || !facts.Readable) {
             FResult.Unreadable.push_back(entry.Rel);
-            FResult.UnreadablePaths.push_back(entry.Path.rfind(FPBF.FProjectFolder, 0) == 0
-                                                  ? entry.Path.substr(FPBF.FProjectFolder.size())
-                                                  : entry.Path);
+            FResult.UnreadablePaths.push_back(PathInProject(entry));
             const int error = entry.Error != 0 ? entry.Error : facts.Error;
-            FResult.UnreadableReasons.push_back(error != 0 ? std::strerror(error) : "");
+            FResult.UnreadableReasons.push_back(!entry.Reason.empty() ? entry.Reason
+                                                : error != 0          ? std::strerror(error)
+                                                                      : "");
             return false;
         }
         const TEffectiveFile* same = FHash ? FPBF.FindByDigest(entry.Rel, facts.Digest)
@@ -118,6 +123,11 @@ private:
         entry.Folder.reset(); // storing opens by path: holding every folder open could exhaust descriptors
         FResult.Sources.push_back(std::move(entry));
         return true;
+    }
+
+    std::string PathInProject(const TScanEntry& entry) const {
+        return entry.Path.rfind(FPBF.FProjectFolder, 0) == 0 ? entry.Path.substr(FPBF.FProjectFolder.size())
+                                                             : entry.Path;
     }
 
     // An archive kept inside its own project folder is not backed up into itself.

@@ -34,6 +34,8 @@ struct TBackupScan {
     // format may hold a backslash, which only the path tells apart.
     TStringList UnreadablePaths;
     TStringList UnreadableReasons; // the system's text of why, empty where there is none
+    TStringList SkippedPaths;      // FIFOs, sockets and devices, as paths like UnreadablePaths
+    TStringList SkippedKinds;      // "FIFO", "socket" or "device"
     int Found = 0;                 // files the new restore point holds, stored or referenced
 };
 

@@ -25,7 +25,7 @@ constexpr std::size_t kWriteBuffer = 1 << 20;
 
 // Opens what the scan found, unless it has been replaced by anything but a regular file since.
 UniqueFd OpenSource(const TScanEntry& source) {
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (source.FollowLink ? 0 : O_NOFOLLOW);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     UniqueFd fd(::open(source.Path.c_str(), flags));
     struct stat st {};
     if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
@@ -42,12 +42,20 @@ struct TPacked {
 // Reads exactly `size` bytes of a small file and packs them.
 TPacked ReadAndPack(const TScanEntry& source, std::int64_t size, bool hash, std::uint8_t compression) {
     TPacked packed;
-    UniqueFd fd = OpenSource(source);
-    if (!fd)
-        return packed;
-    std::string content(static_cast<std::size_t>(size), '\0');
-    if (PreadFully(fd.get(), content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
-        return packed;
+    std::string content;
+    if (source.Link) {
+        // A link's content is its target; one that changed since the scan is read next time.
+        if (ReadLinkTarget(AT_FDCWD, source.Path.c_str(), content) != 0 ||
+            content.size() != static_cast<std::size_t>(size))
+            return packed;
+    } else {
+        UniqueFd fd = OpenSource(source);
+        if (!fd)
+            return packed;
+        content.assign(static_cast<std::size_t>(size), '\0');
+        if (PreadFully(fd.get(), content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
+            return packed;
+    }
     if (hash)
         packed.Digest = Md5OfString(content);
     packed.Data = compression == kCompressionNone ? std::move(content) : CompressString(content);

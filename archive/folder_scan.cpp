@@ -6,6 +6,7 @@
 #include "support/stored_text.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,9 +25,8 @@ constexpr std::size_t kListBuffer = 64 * 1024;
 using TFolderFd = std::shared_ptr<const UniqueFd>;
 
 // The format separates names with backslashes and lines with CR LF.
-bool NameFitsFormat(const std::string& name) {
-    return name.find_first_of("\\\r\n") == std::string::npos;
-}
+constexpr const char* kBackslashName = "the name holds a backslash, which the archive cannot store";
+constexpr const char* kLineBreakName = "the name holds a line break, which the archive cannot store";
 
 struct TListed {
     std::string Name;
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    enum class Kind { File, Folder, FolderLink, Other };
+    enum class Kind { File, Folder, Link, Special, Failed };
 
     void Folder(const TFolderFd& parent, const std::string& name, const std::string& path, const std::string& rel) {
         // Never through a link: the entry was classified as a real folder a moment ago.
@@ -76,7 +76,9 @@ private:
         if (error == 0 && !ListFolder(folder->get(), FBuffer, entries))
             error = errno;
         if (error != 0) {
-            FFound({rel, path, false, false, error, nullptr});
+            TScanEntry failed = Unstorable(rel, path);
+            failed.Error = error;
+            FFound(std::move(failed));
             return;
         }
         Entries(folder, entries, path, rel);
@@ -88,44 +90,64 @@ private:
             Entry(folder, path, rel, e.Name, e.Type);
     }
 
-    // What an entry is, following a symbolic link only to learn what it points at; `error` is
-    // why that could not be learnt.
-    static Kind Classify(int folder, const std::string& name, unsigned char type, bool& link, int& error) {
-        link = false;
+    static TScanEntry Unstorable(std::string rel, std::string path) {
+        TScanEntry entry;
+        entry.Rel = std::move(rel);
+        entry.Path = std::move(path);
+        entry.Storable = false;
+        return entry;
+    }
+
+    static const char* SpecialKind(unsigned char type) {
+        switch (type) {
+        case DT_FIFO:
+            return "FIFO";
+        case DT_SOCK:
+            return "socket";
+        case DT_CHR:
+        case DT_BLK:
+            return "device";
+        default:
+            return "special file";
+        }
+    }
+
+    // What an entry is, never following a symbolic link; the folder's listing mostly tells
+    // without a call. `error` is why it could not be learnt.
+    static Kind Classify(int folder, const std::string& name, unsigned char& type, int& error) {
         error = 0;
-        if (type == DT_REG)
-            return Kind::File;
-        if (type == DT_DIR)
-            return Kind::Folder;
-        struct stat st {};
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            error = errno;
-            return Kind::Other;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            link = true;
-            if (::fstatat(folder, name.c_str(), &st, 0) != 0) {
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 error = errno;
-                return Kind::Other;
+                return Kind::Failed;
             }
-            return S_ISDIR(st.st_mode) ? Kind::FolderLink : S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
+            type = IFTODT(st.st_mode);
         }
-        return S_ISDIR(st.st_mode) ? Kind::Folder : S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
+        switch (type) {
+        case DT_REG:
+            return Kind::File;
+        case DT_DIR:
+            return Kind::Folder;
+        case DT_LNK:
+            return Kind::Link;
+        default:
+            return Kind::Special;
+        }
     }
 
     void Entry(const TFolderFd& folder, const std::string& path, const std::string& rel, const std::string& name,
                unsigned char type) {
-        bool link = false;
         int error = 0;
-        const Kind kind = Classify(folder->get(), name, type, link, error);
-        if (kind == Kind::FolderLink)
-            return;
+        const Kind kind = Classify(folder->get(), name, type, error);
         if (kind == Kind::Folder) {
             const std::string sub = rel + name + kStoredSeparator;
             if (FRules.IsFolderExcluded && FRules.IsFolderExcluded(sub))
                 return;
-            if (!NameFitsFormat(name)) {
-                FFound({sub, path + name + "/", false, false, 0, nullptr});
+            if (std::string problem = NameProblem(name); !problem.empty()) {
+                TScanEntry bad = Unstorable(sub, path + name + "/");
+                bad.Reason = std::move(problem);
+                FFound(std::move(bad));
                 return;
             }
             if (FRules.OnFolder)
@@ -135,8 +157,18 @@ private:
         }
         if (FRules.IsMaskExcluded && FRules.IsMaskExcluded(name))
             return;
-        const bool storable = kind == Kind::File && NameFitsFormat(name);
-        FFound({rel + name, path + name, storable, link, error, storable ? folder : nullptr});
+        TScanEntry entry = Unstorable(rel + name, path + name);
+        entry.Error = error;
+        if (kind == Kind::Special)
+            entry.Skipped = SpecialKind(type);
+        else if (kind != Kind::Failed)
+            entry.Reason = NameProblem(name);
+        if (kind != Kind::Special && kind != Kind::Failed && entry.Reason.empty()) {
+            entry.Storable = true;
+            entry.Link = kind == Kind::Link;
+            entry.Folder = folder;
+        }
+        FFound(std::move(entry));
     }
 
     const TScanRules& FRules;
@@ -153,13 +185,25 @@ void WalkProjectFolder(const std::string& root, const TScanRules& rules,
 
 std::uint8_t FileAttributes(const std::string& name, unsigned mode) {
     int attributes = faArchive;
+    if (!name.empty() && name[0] == '.')
+        attributes |= faHidden;
+    if (S_ISLNK(mode))
+        return static_cast<std::uint8_t>(attributes | faSymLink);
     if ((mode & S_IWUSR) == 0)
         attributes |= faReadOnly;
     if ((mode & S_IXUSR) != 0)
         attributes |= faExecutable;
-    if (!name.empty() && name[0] == '.')
-        attributes |= faHidden;
+    if ((mode & (S_IRGRP | S_IROTH)) == 0)
+        attributes |= faPrivate;
     return static_cast<std::uint8_t>(attributes);
+}
+
+std::string NameProblem(const std::string& name) {
+    if (name.find('\\') != std::string::npos)
+        return kBackslashName;
+    if (name.find_first_of("\r\n") != std::string::npos)
+        return kLineBreakName;
+    return {};
 }
 
 namespace {
@@ -167,12 +211,12 @@ namespace {
 // Whether opening the file for reading is allowed now: the owner's read bit answers for the
 // owner without a call; anyone else asks the kernel, which also knows ACLs and capabilities.
 // 0 when it is, else why not.
-int ReadableNow(int folder, const char* path, const struct statx& sx, bool followLink) {
+int ReadableNow(int folder, const char* path, const struct statx& sx) {
     // Read once per thread (a system call each time otherwise): the program never changes its user.
     thread_local const uid_t euid = ::geteuid();
     if (sx.stx_uid == euid && (sx.stx_mode & S_IRUSR) != 0)
         return 0;
-    return ::faccessat(folder, path, R_OK, AT_EACCESS | (followLink ? 0 : AT_SYMLINK_NOFOLLOW)) == 0 ? 0 : errno;
+    return ::faccessat(folder, path, R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // The date/size method reads nothing of an unchanged file: one statx gives what it compares,
@@ -181,15 +225,15 @@ TFileFacts CheckByStatus(const TScanEntry& entry, const std::string& name) {
     TFileFacts facts;
     const int folder = entry.Folder ? entry.Folder->get() : AT_FDCWD;
     const char* path = entry.Folder ? name.c_str() : entry.Path.c_str();
-    const int flags = AT_STATX_SYNC_AS_STAT | (entry.FollowLink ? 0 : AT_SYMLINK_NOFOLLOW);
+    const int flags = AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW;
     struct statx sx {};
     if (::statx(folder, path, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_INO, &sx) !=
         0) {
         facts.Error = errno;
         return facts;
     }
-    if (!S_ISREG(sx.stx_mode))
-        return facts;
+    if (entry.Link ? !S_ISLNK(sx.stx_mode) : !S_ISREG(sx.stx_mode))
+        return facts; // replaced since it was listed
     if (sx.stx_size > static_cast<std::uint64_t>(kMaxFileSize)) {
         facts.Error = EFBIG;
         return facts;
@@ -199,12 +243,51 @@ TFileFacts CheckByStatus(const TScanEntry& entry, const std::string& name) {
     facts.Inode = sx.stx_ino;
     facts.FileDate = FileTimeToDayCount(static_cast<std::time_t>(sx.stx_mtime.tv_sec));
     facts.Attributes = FileAttributes(name, sx.stx_mode);
-    facts.Error = ReadableNow(folder, path, sx, entry.FollowLink);
+    // A link's target is read with the folder's permission alone.
+    facts.Error = entry.Link ? 0 : ReadableNow(folder, path, sx);
     facts.Readable = facts.Error == 0;
     return facts;
 }
 
+// A link's facts with the digest of its target.
+TFileFacts CheckLink(const TScanEntry& entry, const std::string& name) {
+    TFileFacts facts;
+    const int folder = entry.Folder ? entry.Folder->get() : AT_FDCWD;
+    const char* path = entry.Folder ? name.c_str() : entry.Path.c_str();
+    struct stat st {};
+    std::string target;
+    if (::fstatat(folder, path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        facts.Error = errno;
+        return facts;
+    }
+    if (!S_ISLNK(st.st_mode))
+        return facts; // replaced since it was listed
+    facts.Error = ReadLinkTarget(folder, path, target);
+    if (facts.Error != 0)
+        return facts;
+    facts.Size = static_cast<std::int64_t>(target.size());
+    facts.Device = st.st_dev;
+    facts.Inode = st.st_ino;
+    facts.FileDate = FileTimeToDayCount(st.st_mtime);
+    facts.Attributes = FileAttributes(name, st.st_mode);
+    facts.Digest = Md5OfString(target);
+    facts.Readable = true;
+    return facts;
+}
+
 } // namespace
+
+int ReadLinkTarget(int folder, const char* path, std::string& target) {
+    // A target longer than the system's path limit cannot be made again: refuse it.
+    target.assign(PATH_MAX, '\0');
+    const ssize_t got = ::readlinkat(folder, path, target.data(), target.size());
+    if (got < 0)
+        return errno;
+    if (static_cast<std::size_t>(got) >= target.size())
+        return ENAMETOOLONG;
+    target.resize(static_cast<std::size_t>(got));
+    return 0;
+}
 
 TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     TFileFacts facts;
@@ -213,7 +296,9 @@ TFileFacts CheckFile(const TScanEntry& entry, bool hash) {
     const std::string name = entry.Path.substr(entry.Path.find_last_of('/') + 1);
     if (!hash)
         return CheckByStatus(entry, name);
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (entry.FollowLink ? 0 : O_NOFOLLOW);
+    if (entry.Link)
+        return CheckLink(entry, name);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     UniqueFd fd(entry.Folder ? ::openat(entry.Folder->get(), name.c_str(), flags) : ::open(entry.Path.c_str(), flags));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0) {

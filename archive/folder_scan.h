@@ -12,12 +12,16 @@ namespace vk {
 
 // One thing the walk of a project folder met that is not excluded.
 struct TScanEntry {
-    std::string Rel;         // relative name, backslash-separated; a folder's ends with a backslash
-    std::string Path;        // native path
-    bool Storable = true;    // false: found but cannot be stored (special file, broken link,
-                             // unreadable folder, a name the format cannot hold)
-    bool FollowLink = false; // reached through a symbolic link to a regular file
-    int Error = 0;           // not storable: the system's error number of why, where there is one
+    std::string Rel;      // relative name, backslash-separated; a folder's ends with a backslash
+    std::string Path;     // native path
+    bool Storable = true; // false: found but cannot be stored (special file, unreadable folder,
+                          // a name the format cannot hold)
+    bool Link = false;    // a symbolic link, stored as its target, never followed
+    int Error = 0;        // not storable: the system's error number of why, where there is one
+    std::string Reason;   // not storable for a reason that has no error number
+    // A FIFO, socket or device: its kind ("FIFO", "socket", "device"). It is never opened and
+    // only listed as skipped.
+    const char* Skipped = nullptr;
     // The open folder the entry was listed in: checking a file opens it relative to this
     // handle instead of walking the whole path again. Drop it once the file is checked.
     std::shared_ptr<const UniqueFd> Folder;
@@ -30,8 +34,9 @@ struct TScanRules {
 };
 
 // Walks `root` (native, trailing '/') in the order the file system lists entries, handing each
-// entry to `found` as soon as it is met. Folders reached through symbolic links are not entered;
-// FIFOs, sockets and devices are never opened. Throws when the root itself cannot be read.
+// entry to `found` as soon as it is met. Symbolic links are never followed, so a link to a folder
+// is not entered; FIFOs, sockets and devices are never opened. Throws when the root itself
+// cannot be read.
 void WalkProjectFolder(const std::string& root, const TScanRules& rules,
                        const std::function<void(TScanEntry&&)>& found);
 
@@ -52,7 +57,14 @@ struct TFileFacts {
 // permission to open it for reading), as an unchanged file is not read at all.
 TFileFacts CheckFile(const TScanEntry& entry, bool hash);
 
-// Attributes a Linux file gets in the archive.
+// Reads the target of the symbolic link `path` (relative to the open folder `folder`): 0, or
+// the system's error number of why it could not.
+int ReadLinkTarget(int folder, const char* path, std::string& target);
+
+// Attributes a Linux file gets in the archive; a symbolic link has only those of its name.
 std::uint8_t FileAttributes(const std::string& name, unsigned mode);
+
+// Why the archive cannot hold a file or folder of this name, or "" when it can.
+std::string NameProblem(const std::string& name);
 
 } // namespace vk

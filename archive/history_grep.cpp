@@ -18,12 +18,17 @@ bool NameWanted(const TGrepScope& scope, const std::string& name) {
 }
 
 // The files a search visits, in order, with the restore point each is reported under.
+// A link's content is a name, not text of the project.
+bool Searchable(const TEffectiveFile& file) {
+    return (file.Attributes & faSymLink) == 0;
+}
+
 std::vector<std::pair<int, TEffectiveFile>> FilesToSearch(TPBF& pbf, const TGrepScope& scope) {
     std::vector<std::pair<int, TEffectiveFile>> files;
     if (scope.Point != TGrepScope::kAllVersions) {
         pbf.BuildEffectiveList(scope.Point, true);
         for (const TEffectiveFile& file : pbf.EffectiveFiles())
-            if (NameWanted(scope, file.Name))
+            if (Searchable(file) && NameWanted(scope, file.Name))
                 files.emplace_back(scope.Point, file);
         return files;
     }
@@ -36,7 +41,8 @@ std::vector<std::pair<int, TEffectiveFile>> FilesToSearch(TPBF& pbf, const TGrep
                 records.push_back({static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(i)});
     }
     for (TEffectiveFile& file : pbf.ResolveReferences(records))
-        files.emplace_back(file.PointIndex, std::move(file));
+        if (Searchable(file))
+            files.emplace_back(file.PointIndex, std::move(file));
     return files;
 }
 

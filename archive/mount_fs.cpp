@@ -43,7 +43,7 @@ std::string PointFolderName(int index, const TVersion& version) {
 }
 
 std::uint32_t MountedFileMode(std::int32_t attributes, std::uint32_t umask) {
-    return RestoredMode(0666 & ~umask, attributes);
+    return NewFileMode(attributes, umask);
 }
 
 TMountFs::TMountFs(std::unique_ptr<TPBF> pbf, TMountOptions options)
@@ -143,6 +143,8 @@ TMountAttr TMountFs::AttrOf(const TLocated& located) const {
     if (node.IsFolder)
         return FolderAttr(date);
     const TEffectiveFile& file = located.Tree->File(node);
+    if (file.Attributes & faSymLink)
+        return {TMountKind::Link, std::max<std::int64_t>(0, file.Size), ToTime(file.FileDate), 0777};
     return {TMountKind::File, std::max<std::int64_t>(0, file.Size), ToTime(file.FileDate),
             MountedFileMode(file.Attributes, FOptions.Umask)};
 }
@@ -193,11 +195,37 @@ int TMountFs::ReadLink(std::string_view path, std::string& target) {
         TLocated located;
         if (const int rc = Locate(path, located))
             return rc;
-        if (!located.IsLink)
+        if (located.IsLink) {
+            target = FPointFolders.back();
+            return 0;
+        }
+        const TEffectiveFile* file = StoredLink(located);
+        if (!file)
             return -EINVAL;
-        target = FPointFolders.back();
+        TDataSpan span;
+        {
+            std::lock_guard lock(FArchiveMutex);
+            span = FPbf->DataSpan(*file);
+        }
+        CheckStillStored(located.Point);
+        std::string content;
+        FPbf->ReadSpanTo(span, [&](const char* data, std::size_t n) {
+            if (content.size() + n > static_cast<std::size_t>(std::max<std::int32_t>(0, file->Size)))
+                throw StreamReadError();
+            content.append(data, n);
+        });
+        if (content.size() != static_cast<std::size_t>(std::max<std::int32_t>(0, file->Size)))
+            throw StreamReadError();
+        target = std::move(content);
         return 0;
     });
+}
+
+const TEffectiveFile* TMountFs::StoredLink(const TLocated& located) const {
+    if (!located.Tree || located.Tree->Node(located.Node).IsFolder)
+        return nullptr;
+    const TEffectiveFile& file = located.Tree->File(located.Tree->Node(located.Node));
+    return (file.Attributes & faSymLink) ? &file : nullptr;
 }
 
 void TMountFs::CheckStillStored(int point) const {
@@ -227,6 +255,8 @@ int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
             return rc;
         if (located.Point < 0 || !located.Tree || located.Tree->Node(located.Node).IsFolder)
             return located.IsLink ? -ELOOP : -EISDIR;
+        if (StoredLink(located))
+            return -ELOOP;
         auto file = std::make_shared<TOpenFile>();
         file->File = located.Tree->File(located.Tree->Node(located.Node));
         {

@@ -46,7 +46,7 @@ struct TMountOptions {
 
 // The restore points of an archive as a read-only file system: the top folder holds one folder
 // per restore point ("0007 1.2.0.31") and a link "latest" to the newest; below each, the
-// restore point's files with their stored sizes, dates and modes. Contents are unpacked only
+// restore point's files with their stored sizes, dates and modes, stored links as links. Contents are unpacked only
 // when read. The operations take paths as the kernel gives them ("/", "/0007 1.2.0.31/src/a.c")
 // and return 0 or a negative errno, as a FUSE file system does; they may run on several threads
 // at once.
@@ -88,6 +88,8 @@ private:
     int Locate(std::string_view path, TLocated& located);
     TMountAttr AttrOf(const TLocated& located) const;
     TMountAttr FolderAttr(double date) const;
+    // The stored symbolic link at the place, or null.
+    const TEffectiveFile* StoredLink(const TLocated& located) const;
     std::shared_ptr<const TMountTree> Tree(int point);
     std::shared_ptr<TOpenFile> Opened(std::uint64_t handle) const;
     long ReadWhole(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset);

@@ -179,6 +179,10 @@ public:
     TStringList FUnreadablePaths;
     // Why each could not be read (the system's text), empty where that is not known.
     TStringList FUnreadableReasons;
+    // FIFOs, sockets and devices the last backup met: never opened, not errors. Paths as in
+    // FUnreadablePaths, each with its kind ("FIFO", "socket", "device").
+    TStringList FSkippedPaths;
+    TStringList FSkippedKinds;
     TStringList FStoredFiles;
     std::vector<TToDoItem> FToDoItems;
     std::uint8_t FCompression = kCompressionZlib;

@@ -48,11 +48,15 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
     FUnreadableFiles.clear();
     FUnreadablePaths.clear();
     FUnreadableReasons.clear();
+    FSkippedPaths.clear();
+    FSkippedKinds.clear();
     FStoredFiles.clear();
     scan = ScanForBackup(*this, pool, quiet);
     FUnreadableFiles = scan.Unreadable;
     FUnreadablePaths = scan.UnreadablePaths;
     FUnreadableReasons = scan.UnreadableReasons;
+    FSkippedPaths = scan.SkippedPaths;
+    FSkippedKinds = scan.SkippedKinds;
     if (scan.FilesToBackup.empty() && scan.Found == EffectiveCount())
         return kBackupNothingNew;
 

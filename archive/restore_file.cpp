@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -91,6 +92,13 @@ bool FinishTimeAndMode(int fd, double fileDate, mode_t mode, bool chmod, const s
            !((chmod || owner) && ::fchmod(fd, mode) != 0);
 }
 
+// A symbolic link's own last-write time.
+bool SetLinkTime(int folderFd, const std::string& name, double fileDate) {
+    const std::time_t mtime = DayCountToFileTime(fileDate);
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    return mtime == -1 || ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::string TempName(const std::string& name) {
     static std::mt19937_64 random{std::random_device{}()};
     return "." + name.substr(0, 200) + ".vk" + std::to_string(random() % 1000000000);
@@ -123,6 +131,10 @@ mode_t RestoredMode(mode_t base, std::int32_t attributes) {
     if (attributes & faExecutable)
         mode |= (mode & 0444) >> 2;
     return mode;
+}
+
+mode_t NewFileMode(std::int32_t attributes, mode_t umask) {
+    return RestoredMode((attributes & faPrivate) ? 0600 : 0666 & ~umask, attributes);
 }
 
 bool SafeNameParts(std::string_view storedName, std::vector<std::string_view>& parts) {
@@ -210,9 +222,21 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
                        const std::optional<struct stat>& existing) {
     if (existing && S_ISDIR(existing->st_mode))
         Fail(shownPath, EISDIR);
+    if (attributes & faSymLink) {
+        std::string target;
+        produce([&](const char* data, std::size_t size) {
+            // No longer target can be made: refuse before holding a damaged archive's gigabytes.
+            if (target.size() + size >= PATH_MAX)
+                Fail(shownPath, ENAMETOOLONG);
+            target.append(data, size);
+        });
+        WriteLinkInFolder(folderFd, name, shownPath, target, fileDate, existing);
+        return;
+    }
 
     const bool replacing = existing && S_ISREG(existing->st_mode);
-    const mode_t mode = RestoredMode(replacing ? existing->st_mode & 0777 : 0666 & ~CurrentUmask(), attributes);
+    const mode_t mode =
+        replacing ? RestoredMode(existing->st_mode & 0777, attributes) : NewFileMode(attributes, CurrentUmask());
     // Created with its final mode, unless the umask would take bits from it.
     const bool chmod = (mode & CurrentUmask()) != 0;
     // Only root can give a file away; for anyone else the replacement is theirs.
@@ -252,14 +276,50 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
     }
 }
 
+void WriteLinkInFolder(int folderFd, const std::string& name, const std::string& shownPath, const std::string& target,
+                       double fileDate, const std::optional<struct stat>& existing) {
+    if (existing && S_ISDIR(existing->st_mode))
+        Fail(shownPath, EISDIR);
+    // The system's call would cut the target at a zero byte.
+    if (target.empty() || target.find('\0') != std::string::npos)
+        Fail(shownPath, EINVAL);
+    // Made under a free name, then moved over the old name: a link there is replaced, never followed.
+    std::string temp;
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+        temp = TempName(name);
+        made = ::symlinkat(target.c_str(), folderFd, temp.c_str()) == 0;
+        if (!made && errno != EEXIST)
+            Fail(shownPath, errno);
+    }
+    if (!made)
+        Fail(shownPath, EEXIST);
+    if (!SetLinkTime(folderFd, temp, fileDate) || ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        Fail(shownPath, error);
+    }
+}
+
 bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* data, std::size_t size, double fileDate,
                           std::int32_t attributes) {
+    if (attributes & faSymLink) {
+        const std::string target(data, size);
+        if (target.empty() || target.find('\0') != std::string::npos ||
+            ::symlinkat(target.c_str(), folderFd, name.c_str()) != 0)
+            return false;
+        if (!SetLinkTime(folderFd, name, fileDate)) {
+            ::unlinkat(folderFd, name.c_str(), 0);
+            return false;
+        }
+        return true;
+    }
     // An unnamed file gets its name only when complete: a crash leaves neither a partial file
     // nor a temporary one, and linking never replaces what is there.
     static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
     if (!procFds)
         return false;
-    const mode_t mode = RestoredMode(0666 & ~CurrentUmask(), attributes);
+    const mode_t mode = NewFileMode(attributes, CurrentUmask());
     const bool chmod = (mode & CurrentUmask()) != 0;
     UniqueFd fd(::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, chmod ? 0600 : mode));
     if (!fd || !WriteAll(fd.get(), data, size) || !FinishTimeAndMode(fd.get(), fileDate, mode, chmod))

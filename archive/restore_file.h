@@ -29,6 +29,9 @@ bool SafeNameParts(std::string_view storedName, std::vector<std::string_view>& p
 // new one) and its stored attributes: no write bits when read-only, execute wherever read is
 // granted when executable.
 mode_t RestoredMode(mode_t base, std::int32_t attributes);
+// The permission bits a new file gets: read and write as `umask` allows, or for a private file
+// read and write for the owner alone whatever the umask; then as RestoredMode.
+mode_t NewFileMode(std::int32_t attributes, mode_t umask);
 
 // Opens `root` (created with its parents when missing) and below it each of `folders`,
 // creating what is missing and never following a symbolic link.
@@ -60,17 +63,25 @@ std::optional<struct stat> StatInFolder(int folderFd, const std::string& name);
 // Writes a file named `name` in the open folder: the content goes to a temporary file that then
 // replaces the target, so a failed write leaves an existing file as it was. Sets the
 // last-write time; a replaced file's permission bits (and, for root, its owner and group) are
-// kept, a new file gets the default mode. The read-only attribute clears the write bits, the
-// executable one adds execute wherever read is granted. `existing` is what StatInFolder gave;
-// `shownPath` names the file in error messages.
+// kept, a new file gets NewFileMode. The read-only attribute clears the write bits, the
+// executable one adds execute wherever read is granted. With the link attribute the content is
+// a symbolic link's target: the link replaces whatever file or link is at the name, and nothing
+// is written through one. `existing` is what StatInFolder gave; `shownPath` names the file in
+// error messages.
 void WriteFileInFolder(int folderFd, const std::string& name, const std::string& shownPath,
                        const std::function<void(const ByteSink&)>& produce, double fileDate, std::int32_t attributes,
                        const std::optional<struct stat>& existing);
 
+// Makes the symbolic link `name` to `target` in the open folder, replacing a file or link of that
+// name in one step, with `fileDate` as the link's own date. Throws when it cannot, or when a
+// folder is there.
+void WriteLinkInFolder(int folderFd, const std::string& name, const std::string& shownPath, const std::string& target,
+                       double fileDate, const std::optional<struct stat>& existing);
+
 // Writes `size` bytes as a new file `name` in the open folder, only when nothing is there: the
 // file appears under its name complete, with its date and mode. False, leaving nothing behind,
 // when something is there or the file system cannot do it this way; the caller then takes the
-// ordinary way, which reports errors.
+// ordinary way, which reports errors. With the link attribute the bytes are a link's target.
 bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* data, std::size_t size, double fileDate,
                           std::int32_t attributes);
 

@@ -10,16 +10,34 @@ namespace vk::cli {
 
 namespace {
 
-// The backup report: every unreadable and stored file sorted by name, then the summary.
+struct TReportRow {
+    std::string Name;
+    const char* Status;
+    std::string Kind; // of a skipped special file
+};
+
+void PrintRows(std::vector<TReportRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+    for (const TReportRow& row : rows)
+        std::printf("%-5s  %s%s%s%s\n", row.Status, QuotedName(row.Name).c_str(), row.Kind.empty() ? "" : " (",
+                    row.Kind.c_str(), row.Kind.empty() ? "" : ")");
+}
+
+// FIFOs, sockets and devices: listed, never errors.
+void AddSkipped(const TPBF& pbf, std::vector<TReportRow>& rows) {
+    for (std::size_t i = 0; i < pbf.FSkippedPaths.size(); ++i)
+        rows.push_back({pbf.FSkippedPaths[i], "skipped", pbf.FSkippedKinds[i]});
+}
+
+// The backup report: every unreadable, skipped and stored file sorted by name, then the summary.
 void PrintReport(const TPBF& pbf) {
-    std::vector<std::pair<std::string, const char*>> rows;
+    std::vector<TReportRow> rows;
     for (const std::string& path : pbf.FUnreadablePaths)
-        rows.emplace_back(path, "error");
+        rows.push_back({path, "error", {}});
     for (const std::string& name : pbf.FStoredFiles)
-        rows.emplace_back(ShownName(name), "ok");
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [name, status] : rows)
-        std::printf("%-5s  %s\n", status, QuotedName(name).c_str());
+        rows.push_back({ShownName(name), "ok", {}});
+    AddSkipped(pbf, rows);
+    PrintRows(rows);
     std::printf("%zu files successfully copied, %zu errors!\n", pbf.FStoredFiles.size(), pbf.FUnreadableFiles.size());
 }
 
@@ -35,6 +53,9 @@ int RunBackup(const std::vector<std::string>& words) {
     const std::string description = MemoTextToStored(args.Value("--description"));
     if (pbf->Backup(version, description, false) == kBackupNothingNew) {
         std::printf("No new files.\n");
+        std::vector<TReportRow> skipped;
+        AddSkipped(*pbf, skipped);
+        PrintRows(skipped);
     } else {
         PrintReport(*pbf);
         std::printf("Restore point %d, version %s.\n", pbf->PointCount() - 1, VersionText(version).c_str());

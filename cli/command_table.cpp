@@ -23,9 +23,10 @@ const std::vector<TCommand>& Commands() {
          "Columns: name, size in bytes, date, rpid of the restore point that stores the content.", RunFiles},
         {"backup", "ARCHIVE [--version A.B.C.D] [--description TEXT]", "back the project folder up",
          "Without --version the newest version with the build raised by one is used. Prints the stored and\n"
-         "unreadable files and a summary, or \"No new files.\" when nothing changed. Files that could not be\n"
-         "read are also named on standard error, with the system's reason where it gave one, and the exit\n"
-         "code is then 3.",
+         "unreadable files and a summary, or \"No new files.\" when nothing changed. Symbolic links are stored\n"
+         "as links; FIFOs, sockets and devices are never opened and are listed as skipped, with their kind,\n"
+         "which is no error. Files that could not be read are also named on standard error, with the reason\n"
+         "where there is one, and the exit code is then 3.",
          RunBackup},
         {"restore", "ARCHIVE POINT --to DIR [--no-paths] [--overwrite skip|overwrite|newer] [NAME...]",
          "restore files of a restore point into a folder",

@@ -172,6 +172,11 @@ void TfrmVKBackup::Finish(std::uint8_t result) {
         FReport = std::make_unique<TfrmVKBackupReport>(parentWidget());
         FReport->AddRows(ShownNames(FPBF.FUnreadableFiles), "error");
         FReport->AddRows(ShownNames(FPBF.FStoredFiles), "ok");
+        // FIFOs, sockets and devices, with their kind, as the command line lists them.
+        TStringList skipped;
+        for (std::size_t i = 0; i < FPBF.FSkippedPaths.size(); ++i)
+            skipped.push_back(FPBF.FSkippedPaths[i] + " (" + FPBF.FSkippedKinds[i] + ")");
+        FReport->AddRows(skipped, "skipped");
         FReport->exec();
         done(QDialog::Accepted);
         return;

@@ -20,6 +20,7 @@ namespace vk {
 namespace {
 
 constexpr const char* kErrorStatus = "error";
+constexpr const char* kOkStatus = "ok";
 
 } // namespace
 
@@ -108,7 +109,10 @@ TfrmVKBackupReport::TfrmVKBackupReport(QWidget* parent)
 
 void TfrmVKBackupReport::AddRows(const TStringList& files, const std::string& status) {
     FModel->Add(files, QString::fromStdString(status));
-    (status == kErrorStatus ? FErrorCount : FOkCount) += static_cast<int>(files.size());
+    if (status == kErrorStatus)
+        FErrorCount += static_cast<int>(files.size());
+    else if (status == kOkStatus)
+        FOkCount += static_cast<int>(files.size());
     lblStatus->setText(QString("%1 files successfully copied, %2 errors!").arg(FOkCount).arg(FErrorCount));
     QPalette palette = lblStatus->palette();
     palette.setColor(QPalette::WindowText,

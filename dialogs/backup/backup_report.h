@@ -12,14 +12,15 @@ namespace vk {
 
 class TReportModel;
 
-// "Backup report": every file a backup stored or could not read, sorted by name, and a
-// summary line.
+// "Backup report": every file a backup stored or could not read, and every special file it
+// skipped, sorted by name, and a summary line.
 class TfrmVKBackupReport : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmVKBackupReport(QWidget* parent = nullptr);
 
-    // Appends one row per file with this status, keeps the rows sorted and updates the summary.
+    // Appends one row per file with this status ("ok", "error", or another for rows that are
+    // neither, such as skipped special files), keeps the rows sorted and updates the summary.
     void AddRows(const TStringList& files, const std::string& status);
 
     int FOkCount = 0;

@@ -43,17 +43,19 @@ printf 'quote\n' >'proj/say "hi"'
 mkfifo proj/pipe
 "$CLI" create a.pbf --name Report --folder proj --compression none >/dev/null
 
+# A FIFO is never opened: the report lists it as skipped, with its kind, and it is no error.
+check "a backup with a FIFO exits 0" exit_is 0 "$CLI" backup a.pbf --description "$(printf 'first\nline')"
+check "lists it as skipped" stdout_has 'skipped  pipe (FIFO)' "$CLI" backup a.pbf
+check "says when nothing changed" stdout_has "No new files." "$CLI" backup a.pbf
+check "and says nothing on stderr" bash -c "[ -z \"\$('$CLI' backup a.pbf 2>&1 >/dev/null)\" ]"
+
 # Exit code 3: a restore point was made, or nothing changed, but files could not be read.
-check "a backup with an unreadable file exits 3" exit_is 3 "$CLI" backup a.pbf --description "$(printf 'first\nline')"
-check "and names it on stderr" stderr_has 'vorkeep-cli backup: cannot read "pipe"' "$CLI" backup a.pbf
-check "a backup where nothing changed still exits 3" exit_is 3 "$CLI" backup a.pbf
-check "says so" stdout_has "No new files." "$CLI" backup a.pbf
-check "and names the file again" stderr_has 'cannot read "pipe"' "$CLI" backup a.pbf
-ln -s nowhere proj/dangling
-check "with the system's reason where it gave one" \
-    stderr_has 'vorkeep-cli backup: cannot read "dangling": No such file or directory' "$CLI" backup a.pbf
-check "a special file has none" bash -c "'$CLI' backup a.pbf 2>&1 >/dev/null | grep -qx 'vorkeep-cli backup: cannot read \"pipe\"'"
-rm proj/pipe proj/dangling
+printf 'bad\n' >'proj/bad\name'
+check "a backup where nothing changed but a name it cannot store exits 3" exit_is 3 "$CLI" backup a.pbf
+check "and names it on stderr with the reason" \
+    stderr_has 'vorkeep-cli backup: cannot read "bad\\name": the name holds a backslash, which the archive cannot store' \
+    "$CLI" backup a.pbf
+rm proj/pipe 'proj/bad\name'
 printf 'more\n' >>proj/a.txt
 check "without unreadable files a backup exits 0" exit_is 0 "$CLI" backup a.pbf
 check "the help documents exit code 3" stdout_has "  3  backup: a restore point was made" "$CLI" --help

@@ -175,21 +175,21 @@ TEST_F(BackupTest, InvalidMaskEndsTheBackupBeforeAnythingIsWritten) {
     EXPECT_EQ(pbf->PointCount(), 0);
 }
 
-TEST_F(BackupTest, UnreadableFilesAreListedAndMissingFromTheRestorePoint) {
+TEST_F(BackupTest, FilesThatCannotBeStoredNowAreMissingFromTheRestorePoint) {
     Create();
     Put("good", "g");
     Put("later", "l");
     ASSERT_EQ(Backup(), kBackupWritten);
-    // A file that cannot be read: a link into nowhere.
+    // A file that cannot be stored any more: a FIFO of the same name.
     Remove("later");
-    ASSERT_EQ(::symlink("/nonexistent/target", (Project() + "later").c_str()), 0);
+    ASSERT_EQ(::mkfifo((Project() + "later").c_str(), 0600), 0);
     EXPECT_EQ(Backup(), kBackupWritten) << "the newest restore point held it";
-    EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"later"});
-    EXPECT_EQ(pbf->FUnreadableReasons, TStringList{"No such file or directory"});
+    EXPECT_EQ(pbf->FSkippedPaths, TStringList{"later"});
     EXPECT_EQ(Names(1), std::vector<std::string>{"good"});
     // Never held and nothing else changed: nothing to write.
     EXPECT_EQ(Backup(), kBackupNothingNew);
-    EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"later"});
+    EXPECT_EQ(pbf->FSkippedPaths, TStringList{"later"});
+    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
 }
 
 // Readable, for the scan, is what opening the file for reading allows: for its owner, for
@@ -223,7 +223,9 @@ TEST(FileCheck, ReadableIsWhatOpeningForReadingAllows) {
             const std::string path = dir / c.Name;
             const UniqueFd opened(::open(path.c_str(), O_RDONLY));
             for (const bool hash : {false, true}) {
-                const TScanEntry entry{c.Name, path, true, false, 0, nullptr};
+                TScanEntry entry;
+                entry.Rel = c.Name;
+                entry.Path = path;
                 if (CheckFile(entry, hash).Readable != bool(opened))
                     ++wrong;
             }
@@ -250,7 +252,7 @@ TEST(FileCheck, ReadableIsWhatOpeningForReadingAllows) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that disagree with opening the file";
 }
 
-TEST_F(BackupTest, SpecialFilesAndFolderLinksAreNeverOpenedOrEntered) {
+TEST_F(BackupTest, SpecialFilesAreSkippedAndLinksNeverFollowed) {
     Create();
     Put("real/file.txt", "r");
     ASSERT_EQ(::mkfifo((Project() + "pipe").c_str(), 0600), 0);
@@ -260,9 +262,12 @@ TEST_F(BackupTest, SpecialFilesAndFolderLinksAreNeverOpenedOrEntered) {
     ASSERT_EQ(Backup(), kBackupWritten);
     auto names = Names(0);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"linkfile", "real\\file.txt"}));
-    EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"pipe"});
-    EXPECT_EQ(Content(0, "linkfile"), "r");
+    EXPECT_EQ(names, (std::vector<std::string>{"linkdir", "linkfile", "loop", "real\\file.txt"}));
+    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+    EXPECT_EQ(pbf->FSkippedPaths, TStringList{"pipe"});
+    EXPECT_EQ(pbf->FSkippedKinds, TStringList{"FIFO"});
+    EXPECT_EQ(Content(0, "linkfile"), Project() + "real/file.txt") << "the target, not what it points to";
+    EXPECT_EQ(Content(0, "loop"), ".");
 }
 
 TEST_F(BackupTest, NamesTheFormatCannotHoldAreUnreadable) {
@@ -295,8 +300,8 @@ TEST_F(BackupTest, AttributesAndDatesComeFromTheFile) {
 
 // Read from the archive's bytes by the layout alone: the first file entry of the first block
 // follows the 32-byte point header, the description, the name list and the data sizes.
-TEST_F(BackupTest, OwnersExecutePermissionIsAttribute0x40OfTheFileEntry) {
-    for (const mode_t mode : {0755, 0700, 0644, 0654, 0555}) {
+TEST_F(BackupTest, ExecuteAndPrivateAreAttributes0x40And0x08OfTheFileEntry) {
+    for (const mode_t mode : {0755, 0700, 0644, 0654, 0555, 0600, 0620}) {
         SCOPED_TRACE(mode);
         Create(true, kCompressionNone);
         ::chmod(Put("tool", "#!/bin/sh\n").c_str(), mode);
@@ -309,7 +314,8 @@ TEST_F(BackupTest, OwnersExecutePermissionIsAttribute0x40OfTheFileEntry) {
         const std::size_t listLength = LoadLe32(bytes.data() + block + 28);
         ASSERT_EQ(bytes.substr(block + 32 + descriptionLength, listLength), "tool\r\n");
         const std::size_t entry = block + 32 + descriptionLength + listLength + 4;
-        const std::uint32_t expected = 0x20 | ((mode & 0100) ? 0x40 : 0) | ((mode & 0200) ? 0 : 0x01);
+        const std::uint32_t expected =
+            0x20 | ((mode & 0100) ? 0x40 : 0) | ((mode & 0200) ? 0 : 0x01) | ((mode & 044) ? 0 : 0x08);
         EXPECT_EQ(LoadLe32(bytes.data() + entry + 8), expected);
         std::filesystem::remove(ArchivePath());
     }

@@ -144,7 +144,8 @@ TEST_F(Extract, ExecutablesComeBackExecutable) {
         mode_t Restored;
     };
     const Case cases[] = {
-        {"configure", 0755, 0755},      {"owner-only", 0700, 0755}, {"group-only", 0654, 0644},
+        {"configure", 0755, 0755},      {"owner-only", 0700, 0700}, // private: no group or other permission
+        {"group-readable", 0750, 0755}, {"group-only", 0654, 0644},
         {"read-only-tool", 0555, 0555}, {"plain.txt", 0644, 0644},
     };
     for (const Case& c : cases)

@@ -32,7 +32,7 @@ void ExpectSound(const std::string& archive) {
         EXPECT_FALSE(f.Damage) << f.Text;
 }
 
-TEST_F(HostileFolder, SpecialFilesAndLinkLoopsAreListedNotOpened) {
+TEST_F(HostileFolder, SpecialFilesAndLinkLoopsAreListedOrStoredNeverOpened) {
     Create();
     Put("ok.txt", "fine");
     Put("sub/keep.c", "x");
@@ -53,9 +53,11 @@ TEST_F(HostileFolder, SpecialFilesAndLinkLoopsAreListedNotOpened) {
 
     ASSERT_EQ(Backup(), kBackupWritten);
     ::close(sock);
-    EXPECT_EQ(Sorted(Names(0)), (std::vector<std::string>{"ok.txt", "sub\\keep.c"}));
-    EXPECT_EQ(Sorted(pbf->FUnreadableFiles),
-              (std::vector<std::string>{"a", "b", "null", "sock", "sub\\pipe", "zeros"}));
+    EXPECT_EQ(Sorted(Names(0)),
+              (std::vector<std::string>{"a", "b", "null", "ok.txt", "sub\\keep.c", "sub\\root", "sub\\up", "zeros"}));
+    EXPECT_EQ(Content(0, "zeros"), "/dev/zero");
+    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+    EXPECT_EQ(Sorted(pbf->FSkippedPaths), (std::vector<std::string>{"sock", "sub/pipe"}));
     ExpectSound(ArchivePath());
 }
 

@@ -106,3 +106,15 @@ notes = b'A line of the zlib block fixture.\n' * 40
 zb = block(1, D0, (1, 2, 3, 4), b'zlib block\r\nsecond line', [(b'notes.txt', F0, 0x20, notes, md5(notes))], [])
 open('ZlibBlock1File.pbf', 'wb').write(
     archive(1, 1, b'ZB', b'', b'/nonexistent/zb/', [], [], [zb], []))
+
+# Attributes 0x10 (a symbolic link: the content is its target) and 0x08 (private: neither group nor
+# others may read it), as Linux backups store them.
+ln0 = block(0, D0, (1, 0, 0, 1), b'', [
+    (b'notes.txt', F0, 0x20, b'notes', md5(b'notes')),
+    (b'latest', F0, 0x30, b'notes.txt', md5(b'notes.txt')),
+    (b'src\\up', F0, 0x30, b'../outside/dir', md5(b'../outside/dir')),
+    (b'.env', F0, 0x2A, b'KEY=1\n', md5(b'KEY=1\n')),
+    (b'deploy.sh', F0, 0x68, b'#!/bin/sh\n', md5(b'#!/bin/sh\n')),
+], [])
+open('LinksAndPrivate1Point.pbf', 'wb').write(
+    archive(1, 0, b'Links', b'', b'/nonexistent/links/', [], [], [ln0], []))

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <sys/stat.h>
 
 using namespace vk;
 
@@ -119,6 +120,7 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     project.Put("bad\\name.txt", "a name the archive cannot hold");
     QDir().mkpath(project.Folder() + "/links");
     QVERIFY(QFile::link(project.Folder() + "/nowhere", project.Folder() + "/links/dangling.txt"));
+    QCOMPARE(::mkfifo((project.Folder() + "/pipe").toLocal8Bit().constData(), 0600), 0);
     auto pbf = project.Create();
     TfrmVKBackup dialog(nullptr, *pbf);
     dialog.show();
@@ -142,15 +144,19 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     QCOMPARE(pbf->PointCount(), 1);
     QCOMPARE(pbf->PointVersionText(0), std::string("2.0.0.7"));
     QCOMPARE(pbf->PointDescription(0), std::string("First\r\nbackup"));
-    // Paths show with '/'; a name that holds a backslash shows as it is.
-    QCOMPARE(rows.size(), 4);
+    // Paths show with '/'; a name that holds a backslash shows as it is. A link is stored as a
+    // link; a FIFO is listed as skipped, with its kind, and is no error.
+    QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[0].file, QString("bad\\name.txt"));
     QCOMPARE(rows[0].status, QString("error"));
     QCOMPARE(rows[1].file, QString("links/dangling.txt"));
-    QCOMPARE(rows[1].status, QString("error"));
-    QCOMPARE(rows[2].file, QString("readme.txt"));
-    QCOMPARE(rows[3].file, QString("src/main.c"));
-    QCOMPARE(summary, QString("2 files successfully copied, 2 errors!"));
+    QCOMPARE(rows[1].status, QString("ok"));
+    QCOMPARE(rows[2].file, QString("pipe (FIFO)"));
+    QCOMPARE(rows[2].status, QString("skipped"));
+    QCOMPARE(rows[2].statusColor, QColor(Qt::blue));
+    QCOMPARE(rows[3].file, QString("readme.txt"));
+    QCOMPARE(rows[4].file, QString("src/main.c"));
+    QCOMPARE(summary, QString("3 files successfully copied, 1 errors!"));
 }
 
 void TestBackupDialog::nothingNewSaysSo() {

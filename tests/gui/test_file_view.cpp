@@ -46,6 +46,7 @@ private slots:
     void printWithoutPrinter();
     void keyboardAndScrolling();
     void restoreDialogOpensTheViewer();
+    void linkShowsItsTarget();
     void screenshot();
 };
 
@@ -536,6 +537,19 @@ void TestFileView::restoreDialogOpensTheViewer() {
 }
 
 // With VORKEEP_SCREENSHOT_DIR set, the viewer showing a comparison is saved there; with
+// A stored symbolic link's content is its target: the viewer shows that text, not what it
+// pointed to.
+void TestFileView::linkShowsItsTarget() {
+    test::TProjectFixture project;
+    project.Put("notes.txt", "the notes");
+    QVERIFY(QFile::link("notes.txt", project.Folder() + "/latest"));
+    auto pbf = project.Create();
+    QCOMPARE(pbf->Backup({}, "", true), kBackupWritten);
+    TViewer v(*pbf, "latest", 0);
+    QCOMPARE(v.view.lvFileList->topLevelItemCount(), 1);
+    QCOMPARE(v.Text(), QString("notes.txt"));
+}
+
 // VORKEEP_EXPORT_DIR, its HTML export (tools/screenshots-viewer.sh).
 void TestFileView::screenshot() {
     THistory h;
