@@ -2,7 +2,7 @@
 
 #include "archive/journal.h"
 #include "archive/pbf.h"
-#include "archive/restore_file.h"
+#include "archive/restore_places.h"
 #include "support/errors.h"
 #include "support/lebytes.h"
 #include "support/listtext.h"
@@ -226,15 +226,15 @@ private:
     void CheckEffectiveList(int i) {
         FPBF.BuildEffectiveList(i, true);
         std::set<std::string> names;
-        for (const TEffectiveFile& file : FPBF.EffectiveFiles()) {
+        for (const TEffectiveFile& file : FPBF.EffectiveFiles())
             if (!names.insert(file.Name).second)
                 NamedDamage(i, file.Name, " is listed twice.");
-            try {
-                SafeNameComponents(file.Name);
-            } catch (const Error&) {
-                NamedDamage(i, file.Name, " cannot be restored: the name would leave the target folder.");
-            }
-        }
+        // What a restore with paths refuses, by its own rule: the rest of the point restores.
+        const TRestorePlaces places(FPBF.EffectiveFiles(), true);
+        for (std::size_t k = 0; k < FPBF.EffectiveFiles().size(); ++k)
+            if (places.Refusal(k) != TRefusal::None)
+                Named(false, i, FPBF.EffectiveFiles()[k].Name,
+                      " cannot be restored: " + RefusalText(places.Refusal(k)));
     }
 
     // --- tail ----------------------------------------------------------------------------

@@ -23,9 +23,9 @@ std::string FindingText(const TFinding& finding, const std::function<std::string
 
 // Verifies an archive without changing it, as the next writer will see it (a pending rollback
 // applied): every block's size against its contents and the file, name lists against counts,
-// references pointing to older stored records, stored sizes against entries, unique and safe
-// names, the ToDo section, the used size against the file size, a leftover journal. With
-// `readData`, every stored file is unpacked and its size and digest compared with its entry.
+// references pointing to older stored records, stored sizes against entries, unique names,
+// names a restore refuses (notes: the rest restores), the ToDo section, the used size against the file size, a leftover
+// journal. With `readData`, every stored file is unpacked and its size and digest compared with its entry.
 std::vector<TFinding> CheckArchive(const std::string& fileName, bool readData, TFileSystem& fs = PosixFileSystem(),
                                    TProgress* progress = nullptr);
 

@@ -4,12 +4,14 @@
 #include "support/daycount.h"
 #include "support/errors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -20,7 +22,7 @@ namespace vk {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, int error) {
-    throw Error("Cannot write \"" + path + "\": " + std::strerror(error));
+    throw Error("Cannot write \"" + path + "\": " + std::strerror(error) + ".");
 }
 
 bool IsDrivePrefix(std::string_view part) {
@@ -99,9 +101,32 @@ bool SetLinkTime(int folderFd, const std::string& name, double fileDate) {
     return mtime == -1 || ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+constexpr std::size_t kTempStem = 200;
+constexpr std::size_t kTempDigits = 9;
+
 std::string TempName(const std::string& name) {
     static std::mt19937_64 random{std::random_device{}()};
-    return "." + name.substr(0, 200) + ".vk" + std::to_string(random() % 1000000000);
+    return "." + name.substr(0, kTempStem) + ".vk" + std::to_string(random() % 1000000000);
+}
+
+// Removes the regular files in the open folder that `ours` recognises as leftovers.
+void RemoveLeftovers(int folderFd, const TTargetFolders::TLeftover& ours) {
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir))
+        if (const auto stem = TempNameStem(entry->d_name); stem && ours(*stem, entry->d_name))
+            found.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : found)
+        if (const auto st = StatInFolder(folderFd, name); st && S_ISREG(st->st_mode))
+            ::unlinkat(folderFd, name.c_str(), 0);
 }
 
 // Gives an unnamed file its name. Linking by descriptor saves a path walk through /proc, but the
@@ -118,6 +143,27 @@ bool LinkUnnamed(int fd, int folderFd, const std::string& name) {
     char path[48];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
     return ::linkat(AT_FDCWD, path, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// An unnamed file in the open folder, or none where the file system (or a missing /proc, which
+// naming it may need) does not allow it.
+UniqueFd OpenUnnamed(int folderFd, mode_t mode) {
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procFds)
+        return UniqueFd();
+    return UniqueFd(::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode));
+}
+
+// Links the unnamed file under a free temporary name beside `name` and returns that name.
+std::string LinkUnderTempName(int fd, int folderFd, const std::string& name, const std::string& shownPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = TempName(name);
+        if (LinkUnnamed(fd, folderFd, temp))
+            return temp;
+        if (errno != EEXIST)
+            Fail(shownPath, errno);
+    }
+    Fail(shownPath, EEXIST);
 }
 
 } // namespace
@@ -159,6 +205,24 @@ std::vector<std::string> SafeNameComponents(const std::string& storedName) {
     return {parts.begin(), parts.end()};
 }
 
+std::string_view TempStemOf(std::string_view name) {
+    return name.substr(0, kTempStem);
+}
+
+std::optional<std::string_view> TempNameStem(std::string_view entry) {
+    const std::size_t mark = entry.rfind(".vk");
+    if (entry.size() < 2 || entry[0] != '.' || mark == std::string_view::npos || mark < 2)
+        return std::nullopt;
+    const std::string_view digits = entry.substr(mark + 3);
+    if (digits.empty() || digits.size() > kTempDigits ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::string_view stem = entry.substr(1, mark - 1);
+    if (stem.size() > kTempStem)
+        return std::nullopt;
+    return stem;
+}
+
 TTargetFolders::TFolder TTargetFolders::Open(const std::string& root, const std::vector<std::string>& folders,
                                              bool* created) {
     std::lock_guard lock(FMutex);
@@ -188,6 +252,10 @@ TTargetFolders::TFolder TTargetFolders::OpenLocked(const std::string& root, cons
         if (created)
             FCreated.insert(folder.get());
     }
+    // Only when first opened, before the run writes there: a folder made by this run holds
+    // nothing, and later the run's own temporary files may be there.
+    if (FLeftover && FSwept.insert(key).second && !FCreated.count(folder.get()))
+        RemoveLeftovers(folder->get(), FLeftover);
     FOpen.emplace(key, folder);
     FOrder.push_back(std::move(key));
     if (FOrder.size() > kKeptOpen) {
@@ -243,8 +311,11 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
     const bool chown =
         replacing && ::geteuid() == 0 && (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid());
 
+    // Unnamed while it is written, so a killed restore leaves nothing; a named temporary file
+    // only where the file system cannot make unnamed ones.
+    UniqueFd fd = OpenUnnamed(folderFd, chmod ? 0600 : mode);
+    const bool unnamed = static_cast<bool>(fd);
     std::string temp;
-    UniqueFd fd;
     for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
         temp = TempName(name);
         fd.reset(::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, chmod ? 0600 : mode));
@@ -265,13 +336,29 @@ void WriteFileInFolder(int folderFd, const std::string& name, const std::string&
         // a crash could leave neither version.
         if (existing && ::fsync(fd.get()) != 0)
             Fail(shownPath, errno);
+        if (unnamed) {
+            // A new file takes its name at once; one that replaces another gets a temporary name
+            // first, as linking never replaces.
+            if (!existing && LinkUnnamed(fd.get(), folderFd, name)) {
+                if (::close(fd.release()) != 0) {
+                    const int error = errno;
+                    ::unlinkat(folderFd, name.c_str(), 0);
+                    Fail(shownPath, error);
+                }
+                return;
+            }
+            if (!existing && errno != EEXIST)
+                Fail(shownPath, errno);
+            temp = LinkUnderTempName(fd.get(), folderFd, name, shownPath);
+        }
         if (::close(fd.release()) != 0)
             Fail(shownPath, errno);
         if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0)
             Fail(shownPath, errno);
     } catch (...) {
         fd.reset();
-        ::unlinkat(folderFd, temp.c_str(), 0);
+        if (!temp.empty())
+            ::unlinkat(folderFd, temp.c_str(), 0);
         throw;
     }
 }
@@ -316,12 +403,9 @@ bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* dat
     }
     // An unnamed file gets its name only when complete: a crash leaves neither a partial file
     // nor a temporary one, and linking never replaces what is there.
-    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
-    if (!procFds)
-        return false;
     const mode_t mode = NewFileMode(attributes, CurrentUmask());
     const bool chmod = (mode & CurrentUmask()) != 0;
-    UniqueFd fd(::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, chmod ? 0600 : mode));
+    UniqueFd fd = OpenUnnamed(folderFd, chmod ? 0600 : mode);
     if (!fd || !WriteAll(fd.get(), data, size) || !FinishTimeAndMode(fd.get(), fileDate, mode, chmod))
         return false;
     if (!LinkUnnamed(fd.get(), folderFd, name))

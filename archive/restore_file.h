@@ -37,12 +37,26 @@ mode_t NewFileMode(std::int32_t attributes, mode_t umask);
 // creating what is missing and never following a symbolic link.
 UniqueFd OpenTargetFolder(const std::string& root, const std::vector<std::string>& folders);
 
+// The part of a temporary name ".NAME.vkDIGITS" that stands for the file it was written for
+// (NAME, or its first 200 bytes); nothing for another name.
+std::optional<std::string_view> TempNameStem(std::string_view entry);
+// The stem a temporary name for the file `name` carries.
+std::string_view TempStemOf(std::string_view name);
+
 // The folders of one restore run, each created (when missing) and opened once: the most
 // recently opened ones are kept open for the files after them. Several threads may use one
 // object. Not for use across runs: the folders may change in between.
 class TTargetFolders {
 public:
     using TFolder = std::shared_ptr<const UniqueFd>;
+    // Whether a temporary file `entry`, written for `stem`, is one the run recognises as left
+    // by an earlier run of its own.
+    using TLeftover = std::function<bool(std::string_view stem, std::string_view entry)>;
+
+    TTargetFolders() = default;
+    // Each folder that was there before the run is cleared of the leftovers `ours` recognises
+    // when first opened (a named temporary file outlives a killed run).
+    explicit TTargetFolders(TLeftover ours) : FLeftover(std::move(ours)) {}
 
     // `created`, when given, tells whether this object created the folder (so it held nothing
     // before the run).
@@ -55,13 +69,16 @@ private:
     std::map<std::string, TFolder> FOpen;
     std::deque<std::string> FOrder; // keys of FOpen, oldest first
     std::set<const UniqueFd*> FCreated;
+    TLeftover FLeftover;
+    std::set<std::string> FSwept; // keys of folders cleared of leftovers
 };
 
 // What is at `name` in the open folder now (a file, a folder, a link, never followed), if anything.
 std::optional<struct stat> StatInFolder(int folderFd, const std::string& name);
 
-// Writes a file named `name` in the open folder: the content goes to a temporary file that then
-// replaces the target, so a failed write leaves an existing file as it was. Sets the
+// Writes a file named `name` in the open folder: the content goes to an unnamed file (a named
+// temporary one where the file system has none) that then takes the name or replaces the target,
+// so a failed or killed write leaves an existing file as it was and no partial file behind. Sets the
 // last-write time; a replaced file's permission bits (and, for root, its owner and group) are
 // kept, a new file gets NewFileMode. The read-only attribute clears the write bits, the
 // executable one adds execute wherever read is granted. With the link attribute the content is

@@ -3,6 +3,7 @@
 #include "archive/restore_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -28,10 +29,30 @@ struct THashedPlace {
     bool operator<(const THashedPlace& other) const { return Hash < other.Hash; }
 };
 
+bool HasLongPart(const std::vector<std::string_view>& parts, bool keepPaths) {
+    if (!keepPaths)
+        return parts.back().size() > NAME_MAX;
+    return std::any_of(parts.begin(), parts.end(), [](std::string_view part) { return part.size() > NAME_MAX; });
+}
+
 } // namespace
 
+std::string RefusalText(TRefusal refusal) {
+    switch (refusal) {
+    case TRefusal::None:
+        break;
+    case TRefusal::LeavesTarget:
+        return "the name would leave the target folder.";
+    case TRefusal::LongPart:
+        return "a part of the name is longer than " + std::to_string(NAME_MAX) + " bytes.";
+    case TRefusal::FolderOfOthers:
+        return "other files of the restore point go into a folder of that name.";
+    }
+    return {};
+}
+
 TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool keepPaths)
-    : FPlaces(files.size()), FOwn(files.size(), false), FFolders(1) {
+    : FPlaces(files.size()), FOwn(files.size(), false), FRefusals(files.size(), TRefusal::None), FFolders(1) {
     // (parent, component) -> folder, and the last stored folder text met: neighbours mostly
     // share a folder, and then it is not split and looked up again.
     std::unordered_map<TPlaceKey, int, TPlaceHash> children;
@@ -55,8 +76,14 @@ TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool ke
     std::vector<std::string_view> parts;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string_view name = files[i].Name;
-        if (!SafeNameParts(name, parts))
+        if (!SafeNameParts(name, parts)) {
+            FRefusals[i] = TRefusal::LeavesTarget;
             continue;
+        }
+        if (HasLongPart(parts, keepPaths)) {
+            FRefusals[i] = TRefusal::LongPart;
+            continue;
+        }
         TPlace& place = FPlaces[i];
         place.Name = parts.back();
         place.Folder = 0;
@@ -84,14 +111,21 @@ TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool ke
                     FOwn[hashed[a].File] = FOwn[hashed[b].File] = false;
         from = to;
     }
-    // A file where the run also makes a folder (only a damaged archive holds such names): which
-    // comes first would depend on the order of writing, so no place is anyone's own.
+    // A file where the run also makes a folder (only a damaged archive holds such names) is
+    // refused: whichever came first would make the other fail, and the folder may hold many.
+    std::vector<std::uint32_t> refused;
     for (std::size_t f = 1; f < FFolders.size(); ++f) {
         const TPlaceKey folder{FFolders[f].Parent, FFolders[f].Parts.back()};
         const auto [first, last] =
             std::equal_range(hashed.begin(), hashed.end(), THashedPlace{TPlaceHash{}(folder), 0});
-        if (std::any_of(first, last, [&](const THashedPlace& file) { return keyOf(file.File) == folder; }))
-            FOwn.assign(files.size(), false);
+        for (auto file = first; file != last; ++file)
+            if (keyOf(file->File) == folder)
+                refused.push_back(file->File);
+    }
+    for (const std::uint32_t file : refused) {
+        FRefusals[file] = TRefusal::FolderOfOthers;
+        FPlaces[file].Folder = -1;
+        FOwn[file] = false;
     }
 }
 

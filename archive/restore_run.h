@@ -41,20 +41,38 @@ std::string RestoreTargetFolder(const std::string& typed);
 // What happened to one file of a run.
 using TRestoreDone = std::function<void(std::size_t index, TOverwriteAction action)>;
 
+// A file a run could not restore, and why.
+struct TRestoreFailure {
+    std::string Name;   // as stored (backslashes)
+    int PointIndex = 0; // the restore point that stores its data
+    std::string Reason; // a sentence for the user
+};
+
+struct TRestoreOutcome {
+    bool Finished = true;                  // false: the user stopped the run
+    std::vector<TRestoreFailure> Failures; // in the order of the run
+
+    bool Succeeded() const { return Finished && Failures.empty(); }
+};
+
+// The failures of a run as the window lists them after it: a line saying how many, then one line
+// per file with its name (folders separated by '/') and the reason; lines end in CR LF.
+std::string RestoreFailureList(const std::vector<TRestoreFailure>& failures);
+
 // Writes `files` in order below `targetFolder` (trailing '/'), with their sub-folders when
 // `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through `ask`;
-// `done` hears of every file reached (Write or Leave). Returns false when the answer was Stop:
-// that file and the ones after it are not reached. Errors of the file layer end the run by
-// exception.
-bool RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder, bool keepPaths,
-                  TProgress& progress, const TOverwriteQuestionAsk& ask,
-                  const std::function<void(std::size_t index)>& starting, const TRestoreDone& done);
+// `done` hears of every file written or left. A file the run refuses (TRestorePlaces) or cannot
+// unpack or write is listed among the failures and the run goes on; nothing of it is left under
+// its name. When the answer was Stop, that file and the ones after it are not reached.
+TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder,
+                             bool keepPaths, TProgress& progress, const TOverwriteQuestionAsk& ask,
+                             const std::function<void(std::size_t index)>& starting, const TRestoreDone& done);
 
 // Writes every ticked file of the tree below `targetFolder` (trailing '/'), with its sub-folders
 // when `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through the
-// hooks; every file reached is unticked. Returns false when the user stopped the run: that file
-// and the ones after it stay ticked. Errors of the file layer end the run by exception.
-bool RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
-                         TProgress& progress, const TRestoreRunHooks& hooks);
+// hooks; every file written or left is unticked, so the failures and, when the user stopped the
+// run, that file and the ones after it stay ticked.
+TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
+                                    TProgress& progress, const TRestoreRunHooks& hooks);
 
 } // namespace vk

@@ -40,7 +40,7 @@ struct TAheadFile {
 // writes them, within a bounded window; large files are left to be streamed by the writer.
 // With a target, a worker also writes a small file whose place is free (nothing there, and no
 // other file of the run goes to the same place), so files are written on every core. Files
-// written ahead that the run never reaches (it stopped or failed before) are taken back.
+// written ahead that the run never reaches (it stopped before) are taken back.
 class TUnpackAhead {
 public:
     TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files, const TAheadTarget* target = nullptr);
@@ -51,6 +51,9 @@ public:
     // What became of the next file, waiting for it (calling `poll` meanwhile). Every file is
     // taken in order.
     TAheadFile Take(const std::function<void()>& poll);
+
+    // Where the files go; with a target only.
+    const TRestorePlaces& Places() const { return *FPlaces; }
 
 private:
     // Files a worker reads (and maybe writes) in one go, and what became of them.

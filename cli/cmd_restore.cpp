@@ -1,5 +1,4 @@
 #include "archive/overwrite.h"
-#include "archive/restore_file.h"
 #include "archive/restore_run.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
@@ -7,7 +6,6 @@
 #include "support/errors.h"
 #include "support/kfiles.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -83,7 +81,7 @@ int RunRestore(const std::vector<std::string>& words) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
     pbf->BuildEffectiveList(point, true);
-    // The point's own list unless NAMEs, refused names or --no-paths narrow it.
+    // The point's own list unless NAMEs or --no-paths narrow it.
     const std::vector<TEffectiveFile>* files = &pbf->EffectiveFiles();
     std::vector<TEffectiveFile> narrowed;
     if (args.Positional().size() > 2) {
@@ -99,50 +97,29 @@ int RunRestore(const std::vector<std::string>& words) {
     progress->ProgressSetMax(static_cast<int>(files->size()));
     progress->Show();
 
-    // Names that would leave the target are refused one by one; the rest are restored.
-    int refused = 0;
-    std::vector<std::string_view> parts;
-    const auto unsafe = [&parts](const TEffectiveFile& file) { return !SafeNameParts(file.Name, parts); };
-    if (std::any_of(files->begin(), files->end(), unsafe)) {
-        std::vector<TEffectiveFile> safe;
-        for (const TEffectiveFile& file : *files) {
-            if (!unsafe(file)) {
-                safe.push_back(file);
-                continue;
-            }
-            std::fprintf(stderr,
-                         "vorkeep-cli restore: Refused to restore %s: the name would leave the target folder.\n",
-                         QuotedName(ShownName(file.Name), true).c_str());
-            ++refused;
-        }
-        narrowed = std::move(safe);
-        files = &narrowed;
-    }
     int restored = 0, skipped = 0;
     if (!keepPaths) {
         narrowed = FirstOfEachName(*files, skipped);
         files = &narrowed;
     }
-    std::size_t current = 0;
-    try {
-        RestoreFiles(
-            *pbf, *files, root, keepPaths, *progress,
-            [choice](const TOverwriteQuestion&, int) {
-                return TOverwriteAnswer{choice, true};
-            },
-            [&](std::size_t i) { current = i; },
-            [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
-    } catch (const DecompressError& e) {
-        throw StoredFileError((*files)[current], e);
-    } catch (const StreamReadError& e) {
-        throw StoredFileError((*files)[current], e);
-    }
+    const TRestoreOutcome outcome = RestoreFiles(
+        *pbf, *files, root, keepPaths, *progress,
+        [choice](const TOverwriteQuestion&, int) {
+            return TOverwriteAnswer{choice, true};
+        },
+        nullptr,
+        [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
     progress.reset();
     std::printf("%d files restored, %d skipped", restored, skipped);
-    if (refused > 0)
-        std::printf(", %d refused", refused);
+    if (!outcome.Failures.empty())
+        std::printf(", %zu failed", outcome.Failures.size());
     std::printf(".\n");
-    return refused > 0 ? kExitFailure : kExitOk;
+    std::fflush(stdout);
+    // Listed at the end, where a long run's last lines show them.
+    for (const TRestoreFailure& failure : outcome.Failures)
+        std::fprintf(stderr, "vorkeep-cli restore: cannot restore %s (stored in restore point %d): %s\n",
+                     QuotedName(ShownName(failure.Name), true).c_str(), failure.PointIndex, failure.Reason.c_str());
+    return outcome.Failures.empty() ? kExitOk : kExitFailure;
 }
 
 } // namespace vk::cli

@@ -33,7 +33,10 @@ const std::vector<TCommand>& Commands() {
          "Without NAME every file of the restore point is restored; a NAME that is a folder stands for every\n"
          "file below it. Existing files are skipped (skip, the default), replaced (overwrite) or replaced when\n"
          "the stored copy is newer (newer). --no-paths writes every file directly into DIR; of files with the\n"
-         "same name only the first is restored, the others are named on standard error and counted as skipped.",
+         "same name only the first is restored, the others are named on standard error and counted as skipped.\n"
+         "A file that cannot be restored (damaged data, a name that cannot be created there, a write error)\n"
+         "does not stop the run: each is listed at the end on standard error with its reason, and the exit\n"
+         "code is 1.",
          RunRestore},
         {"cat", "ARCHIVE POINT NAME", "write a file as it stands in a restore point to standard output", "", RunCat},
         {"history", "ARCHIVE NAME [--json]", "list the restore points that store a file", "", RunHistory},
@@ -70,7 +73,8 @@ const TCommand* FindCommand(const std::string& name) {
 const std::vector<TExitCode>& ExitCodes() {
     static const std::vector<TExitCode> codes = {
         {kExitOk, "success"},
-        {kExitFailure, "failure (what failed and why is on standard error); check: the archive is damaged"},
+        {kExitFailure, "failure (what failed and why is on standard error); check: the archive is damaged;\n"
+                       "restore: some files could not be restored"},
         {kExitUsage, "a mistake in the command line (grep: also a bad regular expression)"},
         {kExitUnreadable, "backup: a restore point was made, or nothing changed, but some files could not be read\n"
                           "(their names are on standard error)"},

@@ -54,8 +54,10 @@ int RunShrink(const std::vector<std::string>& words);
 int RunCheck(const std::vector<std::string>& words);
 inline constexpr const char* kCheckDetails =
     "Checks the layout without changing the archive: block sizes against their contents and the file,\n"
-    "name lists against counts, references to older stored records, stored sizes, unique and safe\n"
-    "names, the ToDo section, the used size against the file size. A journal left by an interrupted\n"
+    "name lists against counts, references to older stored records, stored sizes, unique names, the\n"
+    "ToDo section, the used size against the file size. Names a restore would refuse or cannot create\n"
+    "(leaving the target folder, a file where other files' folder goes, a part over 255 bytes) are\n"
+    "notes: the other files restore. A journal left by an interrupted\n"
     "change is rolled back first, as every reader does, unless a program is writing the archive or it\n"
     "cannot be written; then it is reported and the archive is checked as it will be after the\n"
     "rollback. --read-data also unpacks every stored file and compares its size and MD5 digest.\n"

@@ -251,7 +251,14 @@ void TfrmVKRestore::RunRestore() {
     };
     hooks.OnUnchecked = [this](int node) { FRunUnchecked.push_back(node); };
     FCancelled = false;
-    FCancelled = !RestoreCheckedFiles(FPBF, tree, target, cbPath->isChecked(), *FProgress, hooks);
+    const TRestoreOutcome outcome = RestoreCheckedFiles(FPBF, tree, target, cbPath->isChecked(), *FProgress, hooks);
+    FCancelled = !outcome.Finished;
+    if (!outcome.Failures.empty()) {
+        follow.stop();
+        FollowRun();
+        FProgress.reset();
+        ErrorBox(this, "Error!", QString::fromStdString(RestoreFailureList(outcome.Failures)));
+    }
 }
 
 // Brings the tree up to the run: the row of the file at hand, the ticks cleared so far.

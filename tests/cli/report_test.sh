@@ -104,7 +104,12 @@ printf '\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377' |
 check "cat of damaged data names the file" \
     fails_with 1 'Cannot read "numbers.txt" (stored in restore point 0): its stored data is damaged (Error).' \
     "$CLI" cat z.pbf 0 numbers.txt
-check "so does a restore" fails_with 1 'Cannot read "numbers.txt" (stored in restore point 0)' "$CLI" restore z.pbf 0 --to zout
+check "so does a restore, at its end" fails_with 1 \
+    'vorkeep-cli restore: cannot restore "numbers.txt" (stored in restore point 0): its stored data is damaged (Error).' \
+    "$CLI" restore z.pbf 0 --to zout
+check "which goes on past it" output_is "1 files restored, 0 skipped, 1 failed." bash -c \
+    "printf 'other\\n' >big/other.txt; '$CLI' backup z.pbf >/dev/null 2>&1; '$CLI' restore z.pbf 1 --to zout2 2>/dev/null"
+check "and leaves nothing of the damaged file" bash -c "[ \"\$(ls -A zout2)\" = other.txt ]"
 
 # A folder as NAME; same-named files without paths.
 check "a folder as NAME restores what is below it" output_is "2 files restored, 0 skipped." "$CLI" restore a.pbf 0 --to f1 src a/

@@ -76,11 +76,42 @@ perl -pi -e 's/aaaaaaaa/..\\evil1/g' hostile.pbf
 mkdir restored
 "$CLI" restore hostile.pbf 0 --to restored >out 2>err
 expect "a restore with a hostile name fails" [ $? -eq 1 ]
-expect "and says why" has 'vorkeep-cli restore: Refused to restore "../evil1": the name would leave the target folder.' err
+expect "and says why" has 'vorkeep-cli restore: cannot restore "../evil1" (stored in restore point 0): the name would leave the target folder.' err
 expect "nothing was written outside" [ ! -e evil1 ]
 expect "the other files were restored" [ -f restored/b.txt ]
 "$CLI" check hostile.pbf >out 2>&1
-expect "check reports the hostile name" [ $? -eq 1 ]
+expect "check finds the archive sound" [ $? -eq 0 ]
+expect "and notes the hostile name" has 'note: Restore point 0: "../evil1" cannot be restored: the name would leave the target folder.' out
+
+# Names a restore cannot create: a file "d" where the folder of "d/inner" goes, a part over 255
+# bytes. The restore lists each at the end with its reason and restores the rest; check notes
+# them by the same rule, in text and JSON, and calls the archive sound.
+mkdir -p proj2/e proj2/f
+printf 'fine\n' >proj2/ok.txt
+printf 'a file d\n' >proj2/d
+printf 'inside\n' >proj2/e/inner
+long=$(printf 'y%.0s' $(seq 1 254))
+printf 'long\n' >"proj2/f/$long"
+"$CLI" create n.pbf --name Names --folder proj2 --compression none >/dev/null
+"$CLI" backup n.pbf >/dev/null
+perl -pi -e 's/e\\inner/d\\inner/g; s/f\\yyy/fXyyy/g' n.pbf
+"$CLI" restore n.pbf 0 --to nout >out 2>err
+expect "a restore with names it cannot create fails" [ $? -eq 1 ]
+expect "after restoring the others" [ "$(cat nout/ok.txt nout/d/inner 2>&1)" = $'fine\ninside' ]
+expect "and counting the failures" has "2 files restored, 0 skipped, 2 failed." out
+expect "it lists the file where a folder goes" \
+    has 'vorkeep-cli restore: cannot restore "d" (stored in restore point 0): other files of the restore point go into a folder of that name.' err
+expect "and the long name" has "vorkeep-cli restore: cannot restore \"fX$long\" (stored in restore point 0): a part of the name is longer than 255 bytes." err
+expect "only at the end, after the summary" [ "$(wc -l <err)" -eq 2 ]
+"$CLI" check n.pbf --read-data >out 2>&1
+expect "check finds that archive sound" [ $? -eq 0 ]
+expect "and notes the file where a folder goes" has 'note: Restore point 0: "d" cannot be restored: other files of the restore point go into a folder of that name.' out
+expect "and the long name" has "note: Restore point 0: \"fX$long\" cannot be restored: a part of the name is longer than 255 bytes." out
+"$CLI" check n.pbf --json >out 2>&1
+expect "check --json finds it sound" [ $? -eq 0 ]
+expect "with the notes" has '"text": "Restore point 0: \"d\" cannot be restored: other files of the restore point go into a folder of that name."' out
+expect "of kind note" [ "$(grep -c '"kind": "note"' out)" -eq 2 ]
+expect "and no damage" has '"sound": true' out
 
 # A damaged archive's names reach the terminal through the listings' quoting rule, also in check.
 cp a.pbf rogue.pbf

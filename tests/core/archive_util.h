@@ -6,6 +6,7 @@
 #include "test_util.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -41,6 +42,34 @@ protected:
     std::uint8_t Backup(const std::string& description = "", TVersion version = {}) {
         return pbf->Backup(version, description, true);
     }
+    // Restore point 0 holds names a restore refuses or cannot create, as only a damaged archive
+    // does: "..\gt" would leave the target, "d" lies where the folder of "d\inner" goes, and a
+    // part of 256 bytes; "ok.txt" and "d\inner" restore. Unpacked, so names are patched in place.
+    void CreateWithUnrestorableNames() {
+        pbf.reset();
+        std::filesystem::remove(ArchivePath());
+        std::filesystem::remove_all(Project());
+        Create(true, kCompressionNone);
+        Put("ok.txt", "fine");
+        Put("g.txt", "gee");
+        Put("d", "a file d");
+        Put("e/inner", "inside");
+        Put("f/" + std::string(254, 'y'), "long");
+        ASSERT_EQ(Backup(), kBackupWritten);
+        pbf.reset();
+        std::string bytes = ReadFile(ArchivePath());
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"g.txt", "..\\gt"}, {"e\\inner", "d\\inner"}, {"f\\yyy", "fXyyy"}}) {
+            const std::size_t at = bytes.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            ASSERT_EQ(bytes.find(from, at + 1), std::string::npos) << from;
+            bytes.replace(at, from.size(), to);
+        }
+        std::ofstream(ArchivePath(), std::ios::binary | std::ios::trunc) << bytes;
+        Reopen();
+    }
+    static std::string LongName() { return "fX" + std::string(254, 'y'); }
+
     // Names of the effective list of a restore point, in list order.
     std::vector<std::string> Names(int point) {
         pbf->BuildEffectiveList(point, true);

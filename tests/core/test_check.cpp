@@ -5,6 +5,7 @@
 #include "archive_util.h"
 #include "support/lebytes.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vk {
@@ -95,9 +96,6 @@ TEST_F(Check, EachKindOfDamageIsNamed) {
          "Restore point 0: \"b.txt\" is 9 bytes, but 5 bytes are stored."},
         {"a damaged content byte", [&](std::string& bytes) { bytes[static_cast<std::size_t>(Find("bravo"))] = 'B'; },
          "Restore point 0: \"b.txt\" does not match its MD5 digest.", true},
-        {"a name that leaves the target folder",
-         [&](std::string& bytes) { bytes.replace(static_cast<std::size_t>(Find("b.txt")), 5, "..\\bt"); },
-         "Restore point 0: \"..\\bt\" cannot be restored: the name would leave the target folder."},
         {"a name stored twice",
          [&](std::string& bytes) { bytes.replace(static_cast<std::size_t>(Find("b.txt")), 5, "a.txt"); },
          "Restore point 0: \"a.txt\" is listed twice."},
@@ -119,6 +117,26 @@ TEST_F(Check, EachKindOfDamageIsNamed) {
         EXPECT_FALSE(IsSound(full));
         EXPECT_EQ(IsSound(quick), c.OnlyWithData) << Texts(quick);
     }
+}
+
+// What a restore refuses or cannot create is worth knowing, but the rest of the point restores:
+// notes, by the restore's own rule, and the archive is sound.
+TEST_F(Check, NamesARestoreRefusesAreNotes) {
+    CreateWithUnrestorableNames();
+    pbf.reset();
+    const auto findings = CheckArchive(ArchivePath(), true);
+    EXPECT_TRUE(IsSound(findings)) << Texts(findings);
+    std::vector<std::string> notes;
+    for (const TFinding& f : findings)
+        notes.push_back(f.Text);
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "Restore point 0: \"..\\gt\" cannot be restored: the name would leave the target folder.",
+                         "Restore point 0: \"d\" cannot be restored: other files of the restore point go into a "
+                         "folder of that name.",
+                         "Restore point 0: \"" + LongName() +
+                             "\" cannot be restored: a part of the name is longer than 255 bytes.",
+                     }));
 }
 
 // A front end shows the stored names of findings its own way (the command line quotes and escapes them).

@@ -53,11 +53,17 @@ TEST(RestorePlaces, FilesGetTheirFolderAndOnlyUnsharedPlacesAreTheirOwn) {
          true,
          {"refused", "a", "refused", "refused"},
          {false, true, false, false}},
-        {"a file where the run makes a folder",
+        {"a file where the run makes a folder is refused, the others keep their places",
          {"a\\b\\c.txt", "other.txt", "a\\b"},
          true,
-         {"a/b/c.txt", "other.txt", "a/b"},
-         {false, false, false}},
+         {"a/b/c.txt", "other.txt", "refused"},
+         {true, true, false}},
+        {"a part longer than a Linux name",
+         {"a\\" + std::string(256, 'n'), std::string(255, 'n'), std::string(256, 'm') + "\\x"},
+         true,
+         {"refused", std::string(255, 'n'), "refused"},
+         {false, true, false}},
+        {"without paths, only the file's own part must fit", {std::string(256, 'm') + "\\x"}, false, {"x"}, {true}},
         {"without paths, no folder is made", {"a\\b\\c.txt", "a"}, false, {"c.txt", "a"}, {true, true}},
     };
     for (const PlacesCase& c : cases) {
@@ -68,6 +74,20 @@ TEST(RestorePlaces, FilesGetTheirFolderAndOnlyUnsharedPlacesAreTheirOwn) {
             EXPECT_EQ(places.OwnPlace(i), c.Own[i]) << c.What << ": " << c.Names[i];
         }
     }
+}
+
+// Why each refused file is refused; the check of an archive reports the same reasons.
+TEST(RestorePlaces, RefusalsSayWhy) {
+    const std::vector<TEffectiveFile> files =
+        Files({"..\\a", "/abs", "d", "d\\e\\f", "d\\e", "x\\" + std::string(256, 'n'), "ok"});
+    const TRestorePlaces places(files, true);
+    const std::vector<TRefusal> expected = {TRefusal::LeavesTarget, TRefusal::LeavesTarget,   TRefusal::FolderOfOthers,
+                                            TRefusal::None,         TRefusal::FolderOfOthers, TRefusal::LongPart,
+                                            TRefusal::None};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(places.Refusal(i), expected[i]) << files[i].Name;
+    EXPECT_EQ(RefusalText(TRefusal::LongPart), "a part of the name is longer than 255 bytes.");
+    EXPECT_EQ(RefusalText(TRefusal::None), "");
 }
 
 } // namespace

@@ -62,7 +62,8 @@ protected:
             return a;
         };
         hooks.OnFile = [this](int node) { visited.push_back(tree->NodePath(node)); };
-        return RestoreCheckedFiles(*pbf, *tree, target, keepPaths, progress, hooks);
+        outcome = RestoreCheckedFiles(*pbf, *tree, target, keepPaths, progress, hooks);
+        return outcome.Finished;
     }
     std::string Out(const std::string& rel) const { return ReadFile(target + rel); }
     static std::string Stored(const std::string& rel) {
@@ -98,6 +99,7 @@ protected:
     std::vector<std::string> asked, visited;
     std::vector<TOverwriteQuestion> questions;
     std::vector<int> preselections;
+    TRestoreOutcome outcome;
 };
 
 TEST_F(RestoreRun, WritesTickedFilesWithTheirDatesAndUnticksThem) {
@@ -121,7 +123,7 @@ TEST_F(RestoreRun, FilesInAnEmptyTargetGetTheirDateAndModeAndNothingElseIsLeft) 
     ASSERT_EQ(Backup(), kBackupWritten);
     pbf->BuildEffectiveList(1, true);
     TProgress quiet;
-    ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr).Succeeded());
     struct stat st {};
     ASSERT_EQ(::stat((target + "src/ro.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
@@ -265,11 +267,102 @@ TEST_F(RestoreRun, WritesTheTreesRestorePointWhateverListWasBuiltSince) {
         EXPECT_EQ(Out(rel), Stored(rel)) << rel;
 }
 
-TEST_F(RestoreRun, ErrorEndsTheRunAtThatFile) {
+// A file that cannot be written is listed with its reason and stays ticked; the run goes on.
+TEST_F(RestoreRun, FilesThatCannotBeWrittenAreListedAndTheRunGoesOn) {
     FDir.Write("out/src", "a file where the folder must go");
-    tree->SetCheck(TRestoreTree::kRoot, true);
-    EXPECT_THROW(RunTicked({}), Error);
+    ASSERT_TRUE(Run({}));
+    ASSERT_EQ(outcome.Failures.size(), 2u);
+    std::vector<std::string> failed;
+    for (const TRestoreFailure& failure : outcome.Failures) {
+        failed.push_back(failure.Name);
+        EXPECT_EQ(failure.PointIndex, 0);
+        EXPECT_EQ(failure.Reason, "Cannot write \"" + target + "src/\": Not a directory.");
+    }
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (std::vector<std::string>{"src\\a.pas", "src\\b.pas"}));
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(Out("doc/a.pas"), "stored doc a");
+    EXPECT_EQ(Out("src"), "a file where the folder must go");
     EXPECT_TRUE(Ticked("src/a.pas"));
+    EXPECT_TRUE(Ticked("src/b.pas"));
+    EXPECT_FALSE(Ticked("doc/a.pas"));
+    EXPECT_EQ(progress.steps, 3);
+    EXPECT_EQ(RestoreFailureList(outcome.Failures).substr(0, 39), "2 files could not be restored:\r\n\r\n\"src/");
+}
+
+// Temporary files a killed run left beside the files it wrote are removed by the next run into
+// that folder; names that only look alike, and anything that is not a regular file, stay.
+TEST_F(RestoreRun, NextRunRemovesTheTemporaryFilesOfAKilledOne) {
+    for (const char* leftover : {"out/src/.a.pas.vk123456789", "out/src/.b.pas.vk7", "out/.a.pas.vk1"})
+        FDir.Write(leftover, "partial");
+    const std::vector<std::string> kept = {"out/src/.b.pas.vk1234567890", "out/src/.zzz.vk5", "out/src/.a.pas.vk",
+                                           "out/src/.a.pas.vk12x", "out/src/a.pas.vk3"};
+    for (const std::string& name : kept)
+        FDir.Write(name, "the user's");
+    std::filesystem::create_directories(target + "src/.a.pas.vk8");
+    ASSERT_TRUE(Run({{ocOverwriteAll, true}}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
+        names.push_back(entry.path().string().substr(target.size()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"doc", "doc/a.pas", "src", "src/.a.pas.vk", "src/.a.pas.vk12x",
+                                               "src/.a.pas.vk8", "src/.b.pas.vk1234567890", "src/.zzz.vk5", "src/a.pas",
+                                               "src/a.pas.vk3", "src/b.pas"}));
+}
+
+// While a file is written, new or over an existing one, the folder shows no name for the
+// partial content: a run killed then leaves nothing behind.
+TEST(RestoreFileWrite, PartialContentHasNoName) {
+    TempDir dir;
+    const std::string root = dir / "t/";
+    dir.Write("t/old.txt", "old");
+    const UniqueFd folder = OpenTargetFolder(root, {});
+    for (const char* name : {"new.txt", "old.txt"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> during;
+        WriteFileInFolder(
+            folder.get(), name, root + name,
+            [&](const ByteSink& sink) {
+                sink("part", 4);
+                for (const auto& entry : std::filesystem::directory_iterator(root))
+                    during.push_back(entry.path().filename().string());
+                sink(" two", 4);
+            },
+            FileTimeToDayCount(1700000000), 0, StatInFolder(folder.get(), name));
+        std::sort(during.begin(), during.end());
+        const std::vector<std::string> before = std::string(name) == "new.txt"
+                                                    ? std::vector<std::string>{"old.txt"}
+                                                    : std::vector<std::string>{"new.txt", "old.txt"};
+        EXPECT_EQ(during, before);
+        EXPECT_EQ(ReadFile(root + name), "part two");
+    }
+}
+
+// Names a restore refuses or cannot create (the same rule the check reports) are listed; the
+// rest of the point is restored and nothing is written for them.
+TEST_F(RestoreRun, RefusedNamesAreListedAndTheRestIsRestored) {
+    target = FDir / "deep/out/";
+    CreateWithUnrestorableNames();
+    pbf->BuildEffectiveList(0, true);
+    TProgress quiet;
+    const TRestoreOutcome result =
+        RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(result.Finished);
+    std::map<std::string, std::string> reasons;
+    for (const TRestoreFailure& failure : result.Failures)
+        reasons[failure.Name] = failure.Reason;
+    EXPECT_EQ(reasons, (std::map<std::string, std::string>{
+                           {"..\\gt", "the name would leave the target folder."},
+                           {"d", "other files of the restore point go into a folder of that name."},
+                           {LongName(), "a part of the name is longer than 255 bytes."}}));
+    EXPECT_EQ(Out("ok.txt"), "fine");
+    EXPECT_EQ(Out("d/inner"), "inside");
+    EXPECT_FALSE(std::filesystem::exists(FDir / "deep/gt"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
+        names.push_back(entry.path().string().substr(target.size()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"d", "d/inner", "ok.txt"}));
 }
 
 // A run reads small files ahead on other threads and streams large ones itself. What it writes,
@@ -299,7 +392,6 @@ protected:
     const TEffectiveFile& File(const std::string& name) const {
         return *std::find_if(files.begin(), files.end(), [&](const TEffectiveFile& f) { return f.Name == name; });
     }
-    std::size_t Turn(const std::string& name) const { return static_cast<std::size_t>(&File(name) - files.data()); }
 
     // Changes archive bytes behind the open object's back, as a damaged disk would.
     void Patch(std::int64_t offset, const std::string& bytes) const {
@@ -313,7 +405,7 @@ protected:
         Patch(pbf->DataSpan(File(name)).At + 4, std::string(2, '\0'));
     }
 
-    bool Run(TOverwriteAnswer answer = {}) {
+    TRestoreOutcome Run(TOverwriteAnswer answer = {}) {
         TProgress progress;
         return RestoreFiles(
             *pbf, files, target, true, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
@@ -334,7 +426,7 @@ protected:
 };
 
 TEST_P(RestoreAheadEachWay, SmallAndLargeFilesAreWrittenWhole) {
-    ASSERT_TRUE(Run());
+    ASSERT_TRUE(Run().Succeeded());
     for (const auto& [name, data] : contents)
         EXPECT_EQ(ReadFile(target + name), data) << name;
 }
@@ -342,17 +434,52 @@ TEST_P(RestoreAheadEachWay, SmallAndLargeFilesAreWrittenWhole) {
 INSTANTIATE_TEST_SUITE_P(Compression, RestoreAheadEachWay, testing::Values(kCompressionZlib, kCompressionNone),
                          [](const auto& param) { return param.param == kCompressionNone ? "None" : "Zlib"; });
 
-TEST_F(RestoreAhead, DamagedFileEndsTheRunAtItsTurn) {
-    BreakZlibHeader("noise.bin");
-    EXPECT_THROW(Run(), Error);
-    for (const TEffectiveFile& file : files)
-        EXPECT_EQ(Restored(file.Name), Turn(file.Name) < Turn("noise.bin")) << file.Name;
+// A damaged file, read ahead (small) or streamed (large, damaged past its first pieces), into an
+// empty target or over an existing tree: listed with its reason, nothing of it under its name
+// and no temporary file; an existing file stays as it was; every other file is restored.
+TEST_F(RestoreAhead, DamagedFileIsListedAndTheOthersAreRestored) {
+    struct Case {
+        const char* Name;
+        bool Existing;
+    };
+    const Case cases[] = {{"noise.bin", false}, {"noise.bin", true}, {"big.bin", false}, {"big.bin", true}};
+    const std::string sound = ReadFile(ArchivePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (c.Existing ? " over an existing tree" : " into an empty target"));
+        std::filesystem::remove_all(target);
+        std::ofstream(ArchivePath(), std::ios::binary | std::ios::trunc) << sound;
+        if (c.Existing)
+            for (const auto& [name, data] : contents)
+                FDir.Write("out/" + name, "kept " + name);
+        const TDataSpan span = pbf->DataSpan(File(c.Name));
+        if (File(c.Name).Size > (2 << 20))
+            Patch(span.At + span.Length * 3 / 4, std::string(16, '\x55'));
+        else
+            BreakZlibHeader(c.Name);
+        const TRestoreOutcome outcome = Run({ocOverwriteAll, true});
+        EXPECT_TRUE(outcome.Finished);
+        ASSERT_EQ(outcome.Failures.size(), 1u);
+        EXPECT_EQ(outcome.Failures[0].Name, c.Name);
+        EXPECT_EQ(outcome.Failures[0].Reason.rfind("its stored data is damaged (", 0), 0u)
+            << outcome.Failures[0].Reason;
+        for (const auto& [name, data] : contents) {
+            if (name != c.Name) {
+                EXPECT_EQ(ReadFile(target + name), data) << name;
+            }
+        }
+        EXPECT_EQ(Restored(c.Name), c.Existing);
+        if (c.Existing) {
+            EXPECT_EQ(ReadFile(target + c.Name), std::string("kept ") + c.Name);
+        }
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(target), {})),
+                  contents.size() - (c.Existing ? 0 : 1));
+    }
 }
 
 TEST_F(RestoreAhead, DamagedFileThatIsLeftIsNotRead) {
     FDir.Write("out/noise.bin", "kept");
     BreakZlibHeader("noise.bin");
-    ASSERT_TRUE(Run({ocSkip, true}));
+    ASSERT_TRUE(Run({ocSkip, true}).Succeeded());
     EXPECT_EQ(ReadFile(target + "noise.bin"), "kept");
     EXPECT_EQ(ReadFile(target + "z.txt"), "small z");
 }
@@ -367,8 +494,54 @@ TEST_F(RestoreAhead, RecordSmallerThanItsDataIsStreamedWhole) {
     pbf->BuildEffectiveList(0, true);
     files = pbf->EffectiveFiles();
     ASSERT_EQ(File("zeros").Size, 10);
-    ASSERT_TRUE(Run());
+    ASSERT_TRUE(Run().Succeeded());
     EXPECT_EQ(ReadFile(target + "zeros"), contents["zeros"]);
+}
+
+// Whole restores of uncompressed archives, where neighbouring records are read with one call,
+// compared byte for byte with the project.
+class RestoreWhole : public ArchiveTest {
+protected:
+    void ExpectRestoresTheProject(int point) {
+        pbf->BuildEffectiveList(point, true);
+        TProgress quiet;
+        const std::string out = FDir / "out/";
+        const TRestoreOutcome outcome =
+            RestoreFiles(*pbf, pbf->EffectiveFiles(), out, true, quiet, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(outcome.Succeeded());
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Project())) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string rel = entry.path().string().substr(Project().size());
+            EXPECT_EQ(ReadFile(out + rel), ReadFile(entry.path().string())) << rel;
+            ++count;
+        }
+        EXPECT_EQ(count, pbf->EffectiveFiles().size());
+    }
+};
+
+// More than the window the workers may hold ahead at once.
+TEST_F(RestoreWhole, SmallFilesBeyondTheWindowReadAhead) {
+    Create(true, kCompressionNone);
+    for (unsigned i = 0; i < 60; ++i)
+        Put("f" + std::to_string(i) + ".bin", RandomBytes(1000000, i));
+    ASSERT_EQ(Backup(), kBackupWritten);
+    ExpectRestoresTheProject(0);
+}
+
+// A later restore point lists its own records, then references to older ones that lie before
+// them in the archive: neighbours in the list are not neighbours in the file.
+TEST_F(RestoreWhole, LaterPointWithReferences) {
+    Create(true, kCompressionNone);
+    for (unsigned i = 0; i < 40; ++i)
+        Put("src/f" + std::to_string(i) + ".txt", RandomBytes(100 + 97 * i, i));
+    ASSERT_EQ(Backup(), kBackupWritten);
+    for (unsigned i = 0; i < 40; i += 3)
+        Put("src/f" + std::to_string(i) + ".txt", RandomBytes(200 + 31 * i, 100 + i), 1710000000);
+    Put("new.txt", "added later");
+    ASSERT_EQ(Backup(), kBackupWritten);
+    ExpectRestoresTheProject(1);
 }
 
 TEST(RestoreTarget, FolderAndPath) {
@@ -424,8 +597,8 @@ TEST_F(LargeFileProgress, MovesWhileALargeFileIsPackedAndUnpacked) {
         parts.clear();
         pbf->BuildEffectiveList(0, true);
         PartsProgress progress(parts);
-        ASSERT_TRUE(
-            RestoreFiles(*pbf, pbf->EffectiveFiles(), FDir / "out/", true, progress, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), FDir / "out/", true, progress, nullptr, nullptr, nullptr)
+                        .Succeeded());
         EXPECT_EQ(ReadFile(FDir / "out/large.bin"), content);
         // Packed data is read in pieces of its stored length.
         ASSERT_FALSE(parts.empty());

@@ -33,6 +33,7 @@ private slots:
     void nothingTickedIsRefused();
     void restoreWithPaths();
     void restoreWithoutPaths();
+    void failuresAreListedAfterTheRun();
     void overwriteAnswers_data();
     void overwriteAnswers();
     void cancelLeavesTheRestTicked();
@@ -238,6 +239,33 @@ void TestRestoreDialog::restoreWithPaths() {
     QVERIFY(dialog.btnRestore->isEnabled());
     QVERIFY(dialog.vstFileList->isEnabled());
     QVERIFY(dialog.btnView->isEnabled());
+}
+
+// A file that cannot be written does not end the run: the others are restored, and the failure
+// is listed with its reason once the run is over; the failed file stays ticked.
+void TestRestoreDialog::failuresAreListedAfterTheRun() {
+    TTwoPoints data;
+    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    dialog.show();
+    const QString target = data.project.Root() + "/out/";
+    dialog.edtRestoreFolder->setText(target);
+    QDir().mkpath(target);
+    QFile blocker(target + "src");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Tick(*dialog.Model(), "");
+    test::TBoxAnswers boxes;
+    dialog.btnRestore->click();
+    const TBoxCall box = boxes.Single();
+    QCOMPARE(box.Kind, TBoxKind::Error);
+    QCOMPARE(box.Caption, QString("Error!"));
+    QCOMPARE(box.Text, "1 file could not be restored:\r\n\r\n\"src/a.pas\": Cannot write \"" + target +
+                           "src/\": Not a directory.");
+    QCOMPARE(Content(target + "doc/b.txt"), QByteArray(2072, 'b'));
+    QCOMPARE(State(*dialog.Model(), "src\\a.pas"), Qt::Checked);
+    QCOMPARE(State(*dialog.Model(), "doc\\b.txt"), Qt::Unchecked);
+    QVERIFY(!dialog.Cancelled());
+    QVERIFY(dialog.btnRestore->isEnabled());
 }
 
 void TestRestoreDialog::restoreWithoutPaths() {
