@@ -27,8 +27,13 @@ std::time_t ToTime(double dayCount) {
 struct TMountFs::TOpenFile {
     enum class TWay { Stored, Whole, Stream };
     TWay Way = TWay::Stored;
+    int Point = -1; // the restore point whose folder it was opened in
     TEffectiveFile File;
     TDataSpan Span;
+    // The restore point's header and the file's entry as the mount knows them: bytes are served
+    // only while the archive still holds these at their places.
+    std::uint8_t PointHeader[kPointHeaderSize] = {};
+    std::uint8_t Entry[kFileEntrySize] = {};
     std::mutex Mutex; // the cursor
     std::unique_ptr<TInflateCursor> Cursor;
     // Its place among the files that keep a cursor; guarded by FCursorMutex.
@@ -110,6 +115,8 @@ std::shared_ptr<const TMountTree> TMountFs::Tree(int point) {
             CheckStillStored(point);
             FPbf->BuildEffectiveList(point, true);
             tree = std::make_shared<const TMountTree>(FPbf->EffectiveFiles());
+            // A change while the list was read may have mixed in another restore point's records.
+            CheckStillStored(point);
         } catch (...) {
             FTrees.erase(point);
             FTreeUse.pop_back();
@@ -229,23 +236,38 @@ const TEffectiveFile* TMountFs::StoredLink(const TLocated& located) const {
 }
 
 void TMountFs::CheckStillStored(int point) const {
-    // A restore point deleted since the mount may have been overwritten by a later backup.
     if (!PointStillStored(point))
-        throw Error("Restore point " + std::to_string(point) +
-                    " is no longer in the archive: it was deleted after the archive was mounted.");
+        throw StaleError(point);
+}
+
+Error TMountFs::StaleError(int point) {
+    // A restore point deleted since the mount may have been overwritten by a later backup.
+    return Error("Restore point " + std::to_string(point) +
+                 " is no longer in the archive: it was deleted or replaced after the archive was mounted.");
+}
+
+bool TMountFs::SameBytesAt(const std::uint8_t* kept, std::size_t size, std::int64_t at) const {
+    std::uint8_t now[std::max(kPointHeaderSize, kFileEntrySize)];
+    try {
+        FPbf->ReadStored(now, size, at);
+    } catch (const Error&) {
+        return false;
+    }
+    return std::memcmp(now, kept, size) == 0;
 }
 
 bool TMountFs::PointStillStored(int point) const {
     const TPoint& kept = FPbf->Point(point);
-    std::uint8_t bytes[kPointHeaderSize];
-    try {
-        FPbf->ReadStored(bytes, sizeof bytes, kept.Position);
-    } catch (const Error&) {
-        return false;
-    }
-    const TPointHeader now = DecodePointHeader(bytes);
-    return now.BlockSize == kept.BlockSize && now.Date == kept.Date && now.Version == kept.Version &&
-           now.NewCount == kept.NewCount && now.RefCount == kept.RefCount;
+    std::uint8_t header[kPointHeaderSize];
+    EncodePointHeader(kept, header);
+    return SameBytesAt(header, sizeof header, kept.Position);
+}
+
+// The whole header (the date to the millisecond, version, sizes, counts) at the block's place and
+// the file's own entry: a later restore point written there differs in one of them.
+bool TMountFs::Unchanged(const TOpenFile& file) const {
+    return SameBytesAt(file.PointHeader, sizeof file.PointHeader, FPbf->Point(file.Point).Position) &&
+           SameBytesAt(file.Entry, sizeof file.Entry, file.Span.At - kRecordDataAt);
 }
 
 int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
@@ -258,12 +280,16 @@ int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
         if (StoredLink(located))
             return -ELOOP;
         auto file = std::make_shared<TOpenFile>();
+        file->Point = located.Point;
         file->File = located.Tree->File(located.Tree->Node(located.Node));
         {
             std::lock_guard lock(FArchiveMutex);
             file->Span = FPbf->DataSpan(file->File);
         }
-        CheckStillStored(located.Point);
+        EncodePointHeader(FPbf->Point(file->Point), file->PointHeader);
+        EncodeFileEntry(file->File, file->Entry);
+        if (!Unchanged(*file))
+            throw StaleError(file->Point);
         if (file->File.Size < 0)
             throw StreamReadError();
         const bool packed =
@@ -278,6 +304,9 @@ int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
                 throw DecompressError();
             file->Way = file->File.Size <= FOptions.WholeFileLimit ? TOpenFile::TWay::Whole : TOpenFile::TWay::Stream;
         }
+        // The length above may already be another restore point's.
+        if (!Unchanged(*file))
+            throw StaleError(file->Point);
         std::lock_guard lock(FOpenMutex);
         handle = FNextHandle++;
         FOpen.emplace(handle, std::move(file));
@@ -295,9 +324,22 @@ long TMountFs::ReadWhole(TOpenFile& file, char* buffer, std::size_t size, std::i
     const std::uint32_t key = TContentCache::Key(file.File.PointIndex, file.File.FileIndex);
     auto content = FCache.Find(key);
     if (!content) {
+        const auto expected = static_cast<std::size_t>(file.File.Size);
         auto unpacked = std::make_shared<std::string>();
-        unpacked->reserve(static_cast<std::size_t>(file.File.Size));
-        FPbf->ReadSpanTo(file.Span, [&](const char* data, std::size_t n) { unpacked->append(data, n); });
+        unpacked->reserve(expected);
+        // The stored length prefix decides how much comes out; damage, or another restore point's
+        // bytes, may disagree with the entry. Never serve less or more than the entry says.
+        FPbf->ReadSpanTo(file.Span, [&](const char* data, std::size_t n) {
+            if (n > expected - unpacked->size())
+                throw StreamReadError();
+            unpacked->append(data, n);
+        });
+        if (unpacked->size() != expected)
+            throw StreamReadError();
+        // Other readers of the record take it from the cache: only bytes read while the restore
+        // point stood are kept.
+        if (!Unchanged(file))
+            throw StaleError(file.Point);
         content = unpacked;
         FCache.Insert(key, content);
     }
@@ -311,26 +353,37 @@ long TMountFs::Read(std::uint64_t handle, char* buffer, std::size_t size, std::i
         return -EBADF;
     if (offset < 0)
         return -EINVAL;
-    if (offset >= file->File.Size)
-        return 0;
-    size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), file->File.Size - offset));
     try {
-        switch (file->Way) {
-        case TOpenFile::TWay::Stored:
-            FPbf->ReadStored(buffer, size, file->Span.At + offset);
-            return static_cast<long>(size);
-        case TOpenFile::TWay::Whole:
-            return ReadWhole(*file, buffer, size, offset);
-        case TOpenFile::TWay::Stream:
-            UseCursor(file);
-            return ReadStream(*file, buffer, size, offset);
-        }
-        return -EIO;
+        const long n = ReadFrom(file, buffer, size, offset);
+        // Checked after the bytes were read: whatever a change overwrote meanwhile shows here.
+        if (!Unchanged(*file))
+            throw StaleError(file->Point);
+        return n;
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
     } catch (const std::exception& e) {
+        // Damage seen in bytes that are no longer this restore point's is not damage.
+        if (!Unchanged(*file))
+            return Failed(file->File.Name, StaleError(file->Point));
         return Failed(file->File.Name, e);
     }
+}
+
+long TMountFs::ReadFrom(const std::shared_ptr<TOpenFile>& file, char* buffer, std::size_t size, std::int64_t offset) {
+    if (offset >= file->File.Size)
+        return 0;
+    size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), file->File.Size - offset));
+    switch (file->Way) {
+    case TOpenFile::TWay::Stored:
+        FPbf->ReadStored(buffer, size, file->Span.At + offset);
+        return static_cast<long>(size);
+    case TOpenFile::TWay::Whole:
+        return ReadWhole(*file, buffer, size, offset);
+    case TOpenFile::TWay::Stream:
+        UseCursor(file);
+        return ReadStream(*file, buffer, size, offset);
+    }
+    return -EIO;
 }
 
 long TMountFs::ReadStream(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset) {

@@ -3,6 +3,7 @@
 #include "archive/content_cache.h"
 #include "archive/mount_tree.h"
 #include "archive/pbf.h"
+#include "support/errors.h"
 
 #include <cstdint>
 #include <ctime>
@@ -92,11 +93,15 @@ private:
     const TEffectiveFile* StoredLink(const TLocated& located) const;
     std::shared_ptr<const TMountTree> Tree(int point);
     std::shared_ptr<TOpenFile> Opened(std::uint64_t handle) const;
+    long ReadFrom(const std::shared_ptr<TOpenFile>& file, char* buffer, std::size_t size, std::int64_t offset);
     long ReadWhole(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset);
     long ReadStream(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset);
     void UseCursor(const std::shared_ptr<TOpenFile>& file);
+    bool SameBytesAt(const std::uint8_t* kept, std::size_t size, std::int64_t at) const;
     bool PointStillStored(int point) const;
     void CheckStillStored(int point) const;
+    bool Unchanged(const TOpenFile& file) const;
+    static Error StaleError(int point);
     int Failed(const std::string& path, const std::exception& e);
     template <class F>
     int Guard(std::string_view path, F&& operation);

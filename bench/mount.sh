@@ -1,8 +1,9 @@
 #!/bin/bash
-# Reading through a mounted archive beside reading the restored files: a 200 MB text file read
+# Reading through a mounted archive beside reading the restored files: a 300 MB text file read
 # whole, and 200 reads of up to 512 KiB at random offsets through one descriptor (most of them
 # backwards). Every run starts on a fresh mount, so nothing comes from the kernel's cache; the
-# restored copy is read from the page cache, so the ratios show what unpacking costs.
+# restored copy is read from the page cache, so the ratios show what unpacking costs; a whole read
+# is also set beside `vorkeep-cli cat` of the same file, which unpacks it without the kernel between.
 #
 #   bench/mount.sh [BUILD_DIR [OLD_CLI]]   (default: build; needs hyperfine, python3, fuse3, /dev/fuse)
 #
@@ -46,9 +47,13 @@ hyperfine --min-runs 5 --export-json "$json" "${cases[@]}" --output=null >/dev/n
 python3 - "$json" <<'PY'
 import json, sys
 runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+cat = runs["whole, vorkeep-cli cat"]
 for kind in ("whole", "random"):
     base = runs[f"{kind}, restored"]
     for name, mean in runs.items():
         if name.startswith(kind):
-            print(f"{name:24s} {mean * 1000:8.1f} ms   {mean / base:6.1f} x the restored file")
+            line = f"{name:26s} {mean * 1000:8.1f} ms   {mean / base:6.1f} x the restored file"
+            if kind == "whole":
+                line += f"   {mean / cat:5.2f} x vorkeep-cli cat"
+            print(line)
 PY

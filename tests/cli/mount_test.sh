@@ -2,7 +2,8 @@
 # A real mount of an archive with several restore points: every restore point's folder against a
 # restore of the same point (contents, names, sizes, dates, modes), large files read at random
 # offsets and with every file open at once, writes refused, a backup while mounted, unmounting by
-# fusermount3 -u and by Ctrl+C; the archive stays as it was and passes the check. Where no mount
+# fusermount3 -u and by Ctrl+C, a restore point replaced while mounted, a killed mount; the archive
+# stays as it was and passes the check. Where no mount
 # can be made, says so and exits 77 (reported by ctest as skipped, never as passed).
 set -u
 CLI=$(realpath "${1:?usage: mount_test.sh path/to/vorkeep-cli path/to/random_reads}")
@@ -97,6 +98,35 @@ kill -INT $pid
 wait $pid
 check "Ctrl+C ends it cleanly" test $? -eq 0
 check "and unmounts" bash -c "! mountpoint -q '$MNT'"
+
+# The newest restore point deleted and backed up again with the same version, while a file of it
+# is open: what it reads now is another restore point's, so it reads nothing.
+"$CLI" mount p.pbf "$MNT" --background 2>/dev/null
+newest="$MNT/0003 2.0.0.1"
+exec 3<"$newest/a.txt"
+"$CLI" delete-last p.pbf >/dev/null
+printf 'alpha six\n' >proj/a.txt
+"$CLI" backup p.pbf --version 2.0.0.1 >/dev/null
+check "a file open across the replacement reads an input/output error" output_has "Input/output error" cat <&3
+check "and so does opening it again" output_has "Input/output error" cat "$newest/a.txt"
+exec 3<&-
+check "older restore points still read right" diff -r r2 "$MNT/0002 2.0.0.0"
+fusermount3 -u "$MNT"
+
+# A mount whose process was killed stays behind, answering nothing, until it is unmounted.
+"$CLI" mount p.pbf "$MNT" 2>/dev/null &
+pid=$!
+for _ in $(seq 50); do mountpoint -q "$MNT" && break; sleep 0.1; done
+exec 4>&2 2>/dev/null # bash reports the killed job on its own stderr
+kill -KILL $pid
+wait $pid
+exec 2>&4 4>&-
+check "a killed mount's folder is named a stale mount" \
+    fails_with 1 "stale mount: run fusermount3 -u $MNT" timeout 20 "$CLI" mount p.pbf "$MNT"
+check "fusermount3 -u clears it" fusermount3 -u "$MNT"
+check "then it mounts again" "$CLI" mount p.pbf "$MNT" --background
+check "and shows the replacement" output_is "alpha six" cat "$MNT/latest/a.txt"
+fusermount3 -u "$MNT"
 
 check "a missing folder" fails_with 1 "is not a folder" "$CLI" mount p.pbf "$WORK/nothere"
 check "a missing archive" fails_with 1 "does not exist" "$CLI" mount nothere.pbf "$MNT"

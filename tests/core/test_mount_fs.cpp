@@ -379,6 +379,105 @@ TEST_F(MountFsTest, RestorePointDeletedWhileMountedIsNotReadFromItsOldPlace) {
     EXPECT_EQ(Read(handle, 0, 100), "alpha changed\n");
 }
 
+double FixedClock() {
+    return 45000.5;
+}
+
+// The last restore point deleted and written again with the same version, block size and counts
+// holds other bytes at the same places. Handles opened before, whether or not they read already
+// (cached whole, or with a cursor), fail every read; opening after the change fails. With a fixed
+// clock the new header is byte for byte the old one and only the files' entries tell.
+TEST_F(MountFsTest, RestorePointReplacedInPlaceIsNeverServed) {
+    const struct {
+        const char* name;
+        bool hash; // entries hold the content's digest
+        bool fixedClock;
+    } cases[] = {
+        {"the headers differ by their dates", false, false},
+        {"only the entries differ", true, true},
+    };
+    // One file for each way of reading: stored as is, unpacked whole, unpacked through a cursor.
+    const struct {
+        const char* name;
+        std::size_t size;
+    } files[] = {{"stored", 4}, {"whole", 100000}, {"stream", 3 << 20}};
+    const std::string folder = "/0000 1.0.0.0/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetClockForTesting(c.fixedClock ? FixedClock : nullptr);
+        Create(c.hash);
+        for (const auto& f : files)
+            Put(f.name, std::string(f.size, 'a'), kDate0);
+        ASSERT_EQ(Backup("same", {1, 0, 0, 0}), kBackupWritten);
+        const TPoint before = pbf->Point(0);
+        Mount();
+        std::vector<std::uint64_t> read, unread;
+        for (const auto& f : files) {
+            read.push_back(OpenFile(folder + f.name));
+            unread.push_back(OpenFile(folder + f.name));
+            EXPECT_EQ(Read(read.back(), 1, 3), "aaa");
+        }
+
+        pbf->DeleteLastPoint();
+        for (const auto& f : files)
+            Put(f.name, std::string(f.size, 'b'), kDate0);
+        ASSERT_EQ(Backup("same", {1, 0, 0, 0}), kBackupWritten);
+        const TPoint& after = pbf->Point(0);
+        ASSERT_EQ(after.Position, before.Position);
+        ASSERT_EQ(after.BlockSize, before.BlockSize);
+        ASSERT_EQ(after.NewCount, before.NewCount);
+        ASSERT_EQ(after.RefCount, before.RefCount);
+        ASSERT_EQ(after.Date == before.Date, c.fixedClock);
+
+        errors.clear();
+        char buffer[8];
+        for (const std::uint64_t handle : read)
+            for (const std::int64_t at : {0, 1, 3 << 20})
+                EXPECT_EQ(fs->Read(handle, buffer, sizeof buffer, at), -EIO) << handle << " at " << at;
+        for (const std::uint64_t handle : unread)
+            EXPECT_EQ(fs->Read(handle, buffer, sizeof buffer, 2), -EIO) << handle;
+        for (const auto& f : files) {
+            std::uint64_t handle = 0;
+            EXPECT_EQ(fs->Open(folder + f.name, handle), -EIO) << f.name;
+        }
+        ASSERT_FALSE(errors.empty());
+        for (const std::string& error : errors)
+            EXPECT_NE(error.find("Restore point 0 is no longer in the archive"), std::string::npos) << error;
+        // Mounted again, the new bytes show: the test really replaced them.
+        Mount();
+        for (const auto& f : files)
+            EXPECT_EQ(Read(OpenFile(folder + f.name), 1, 3), "bbb") << f.name;
+
+        SetClockForTesting(nullptr);
+        fs.reset();
+        pbf.reset();
+        std::filesystem::remove_all(Project());
+        std::filesystem::remove(ArchivePath());
+    }
+}
+
+// A small file's stored length changed under an open handle (by damage; its entry stays): the
+// read fails instead of handing out the bytes after the shorter unpacked data.
+TEST_F(MountFsTest, UnpackedDataShorterThanItsEntryIsAnError) {
+    MakeHistory();
+    pbf->BuildEffectiveList(0, true);
+    TDataSpan span;
+    for (const auto& f : pbf->EffectiveFiles())
+        if (f.Name == "src\\main.c")
+            span = pbf->DataSpan(f);
+    Mount();
+    const std::uint64_t handle = OpenFile("/0000 1.0.0.1/src/main.c");
+    {
+        std::fstream file(ArchivePath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(span.At);
+        file.write("\x0a\0\0\0", 4);
+    }
+    std::string out(100, '\0');
+    EXPECT_EQ(fs->Read(handle, out.data(), out.size(), 0), -EIO);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Stream read error"), std::string::npos) << errors[0];
+}
+
 // An interrupted change left its journal and garbage in the archive: the mount, a reader that can
 // take the writer's lock, rolls it back as every reader does and shows the archive as it was.
 TEST_F(MountFsTest, LeftoverJournalShowsTheArchiveAsItWas) {
