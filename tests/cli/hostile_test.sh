@@ -25,13 +25,18 @@ limit=
 if ! grep -qa -e __asan_init -e __tsan_init "$CLI"; then
     limit="ulimit -v 524288;"
 fi
-run() { # runs the command line under the memory limit, stdout and stderr to out
-    bash -c "$limit exec \"\$@\"" run "$@" >out 2>&1
+run() { # runs the command line under the memory limit (a mount that opened would stay: a time limit), output to out
+    timeout 60 bash -c "$limit exec \"\$@\"" run "$@" >out 2>&1
 }
 
 cp "$DATA/HostileNameList.pbf" list.pbf
 damage="The archive is damaged: the name list of restore point 0 does not unpack (Error)."
-for command in info points files history cat restore grep find export-history shrink delete-last backup; do
+commands="info points files history cat restore grep find export-history shrink delete-last backup"
+if "$CLI" mount --help >/dev/null 2>&1; then
+    commands+=" mount"
+    mkdir mnt
+fi
+for command in $commands; do
     case $command in
     files | delete-last | shrink | backup | info | points) args=() ;;
     history) args=(f) ;;
@@ -40,6 +45,7 @@ for command in info points files history cat restore grep find export-history sh
     grep) args=(x --all) ;;
     find) args=('*') ;;
     export-history) args=(history.html) ;;
+    mount) args=(mnt) ;;
     esac
     run "$CLI" "$command" list.pbf "${args[@]}"
     expect "$command fails on 20 million names for one file" [ $? -eq 1 ]
