@@ -128,7 +128,7 @@ open('HostileNameList.pbf', 'wb').write(
     archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [], [], [hostile_block(plist=hostile_list)] * 4, []))
 
 # One field each, small: the claim is over the field's bound but the archive is a few KB.
-many = b'\r\n' * 1500000  # 3 MB of empty lines
+many = b'\n' * 3000000  # 3 MB of empty lines: 3 million entries
 open('HostileSmallNameList.pbf', 'wb').write(
     archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [], [],
             [hostile_block(plist=pack(1, b'f\r\n' + many))], []))
