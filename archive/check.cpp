@@ -132,8 +132,8 @@ private:
         if (contents != point.BlockSize)
             Damage(At(i) + "the block is " + std::to_string(point.BlockSize) + " bytes, its contents " +
                    std::to_string(contents) + ".");
-        if (point.FileList.size() != point.NewCount)
-            Damage(At(i) + "the name list has " + std::to_string(point.FileList.size()) + " names for " +
+        if (point.ListedNames != point.NewCount)
+            Damage(At(i) + "the name list has " + std::to_string(point.ListedNames) + " names for " +
                    std::to_string(point.NewCount) + " stored files.");
         try {
             CheckStoredFiles(i);
@@ -252,8 +252,8 @@ private:
                 std::string text(static_cast<std::size_t>(packed), '\0');
                 ReadRaw(text.data(), text.size(), start + kToDoTextAt);
                 if (FPBF.FCompression != kCompressionNone)
-                    text = DecompressString(text);
-                const std::size_t lines = SplitListText(text).size();
+                    text = DecompressString(text, MaxToDoTextLength(static_cast<std::int64_t>(n)));
+                const std::size_t lines = ListEntryCount(text);
                 if (lines != 2 * n)
                     Damage("The ToDo list has " + std::to_string(lines) + " lines for " + std::to_string(n) +
                            " items (" + std::to_string(2 * n) + " expected).");

@@ -303,6 +303,7 @@ void TPBF::LoadPoints() {
     FPoints.assign(FHeader.PointCount, TPoint{});
     std::int64_t position = kFirstBlockAt;
     for (TPoint& point : FPoints) {
+        const std::string at = " of restore point " + std::to_string(&point - FPoints.data());
         if (position + PointHeadersSize(1) > fileSize)
             throw StreamReadError();
         std::uint8_t header[kPointHeaderSize];
@@ -314,9 +315,13 @@ void TPBF::LoadPoints() {
         // The rest of the block's head in one read; the check above keeps it inside the file.
         std::string head(static_cast<std::size_t>(RecordsAt(point) - PointHeadersSize(1)), '\0');
         ReadExact(head.data(), head.size(), position + PointHeadersSize(1));
-        point.Description = UnpackString(head.substr(0, point.DescriptionLength));
-        point.FileList = SplitListText(
-            UnpackString(head.substr(point.DescriptionLength, static_cast<std::size_t>(point.ListLength))));
+        point.Description =
+            UnpackText(head.substr(0, point.DescriptionLength), kMaxDescriptionLength, "the description" + at);
+        const std::string names =
+            UnpackText(head.substr(point.DescriptionLength, static_cast<std::size_t>(point.ListLength)),
+                       MaxNameListLength(point.NewCount), "the name list" + at);
+        point.FileList = SplitListText(names, point.NewCount);
+        point.ListedNames = ListEntryCount(names);
         const char* sizes = head.data() + DataSizesAt(point) - PointHeadersSize(1);
         point.DataSizes.resize(point.NewCount);
         for (std::size_t i = 0; i < point.NewCount; ++i) {
@@ -342,9 +347,9 @@ void TPBF::ReadProperties() {
     FPackedMasks = ReadBytes(at, FHeader.MasksLength);
     at += FHeader.MasksLength;
     FPackedFolders = ReadBytes(at, FHeader.FoldersLength);
-    FDescription = UnpackString(FPackedDescription);
-    FExcludeMasks = SplitListText(UnpackString(FPackedMasks));
-    FExcludeFolders = SplitListText(UnpackString(FPackedFolders));
+    FDescription = UnpackText(FPackedDescription, kMaxDescriptionLength, "the project description");
+    FExcludeMasks = SplitListText(UnpackText(FPackedMasks, kMaxExclusionListLength, "the exclude masks"));
+    FExcludeFolders = SplitListText(UnpackText(FPackedFolders, kMaxExclusionListLength, "the excluded folders"));
     LoadToDo();
 }
 
@@ -366,7 +371,9 @@ void TPBF::LoadToDo() {
     ReadExact(number, 4, at);
     const auto length = static_cast<std::int32_t>(LoadLe32(number));
     at += 4;
-    const TStringList lines = SplitListText(UnpackString(ReadBytes(at, length)));
+    // Only the 2 x N lines of the items are used.
+    const TStringList lines = SplitListText(UnpackText(ReadBytes(at, length), MaxToDoTextLength(n), "the ToDo list"),
+                                            2 * static_cast<std::size_t>(n));
     at += length;
     const std::string trailers = ReadBytes(at, ToDoTrailersSize(n));
     FToDoItems.resize(static_cast<std::size_t>(n));
@@ -385,8 +392,16 @@ std::string TPBF::PackString(const std::string& s) const {
     return FCompression == kCompressionNone ? s : CompressString(s);
 }
 
-std::string TPBF::UnpackString(const std::string& packed) const {
-    return FCompression == kCompressionNone ? packed : DecompressString(packed);
+std::string TPBF::UnpackText(const std::string& packed, std::int64_t maxLength, const std::string& what) const {
+    try {
+        if (FCompression != kCompressionNone)
+            return DecompressString(packed, maxLength);
+        if (static_cast<std::int64_t>(packed.size()) > maxLength)
+            throw DecompressError();
+        return packed;
+    } catch (const Error& e) {
+        throw Error("The archive is damaged: " + what + " does not unpack (" + e.what() + ").");
+    }
 }
 
 std::unique_ptr<TProgress> TPBF::NewProgress(const std::string& caption, bool quiet) const {
@@ -488,8 +503,14 @@ TPBF::TPackedProperties TPBF::PackProperties(const TArchiveState& state) const {
         throw Error("The project name is longer than 255 bytes.");
     if (state.ProjectFolder.size() > kMaxShortLength)
         throw Error("The project folder is longer than 65535 bytes.");
-    TPackedProperties packed{PackString(state.Description), PackString(ListText(state.ExcludeMasks)),
-                             PackString(ListText(state.ExcludeFolders))};
+    const std::string masks = ListText(state.ExcludeMasks);
+    const std::string folders = ListText(state.ExcludeFolders);
+    // What a reader would take for damage is never written.
+    if (static_cast<std::int64_t>(state.Description.size()) > kMaxDescriptionLength ||
+        static_cast<std::int64_t>(masks.size()) > kMaxExclusionListLength ||
+        static_cast<std::int64_t>(folders.size()) > kMaxExclusionListLength)
+        throw Error("The project description or exclusions are too long to be stored.");
+    TPackedProperties packed{PackString(state.Description), PackString(masks), PackString(folders)};
     if (packed.Description.size() > kMaxShortLength || packed.Masks.size() > kMaxShortLength ||
         packed.Folders.size() > kMaxShortLength)
         throw Error("The project description or exclusions are too long to be stored.");
@@ -538,7 +559,10 @@ std::string TPBF::ToDoSection(const std::vector<TToDoItem>& items) const {
         lines.push_back(EscapeToDoText(MemoTextToStored(item.Text))); // a lone CR or LF would split the item
     for (const TToDoItem& item : items)
         lines.push_back(SingleLine(item.Category));
-    const std::string packed = PackString(ListText(lines));
+    const std::string text = ListText(lines);
+    if (static_cast<std::int64_t>(text.size()) > MaxToDoTextLength(static_cast<std::int64_t>(items.size())))
+        throw Error("The ToDo list is too long to be stored.");
+    const std::string packed = PackString(text);
     AppendLe32(section, static_cast<std::uint32_t>(packed.size()));
     section += packed;
     for (const TToDoItem& item : items) {

@@ -24,9 +24,10 @@ class TTargetFile;
 
 // One restore point: its 32-byte header and what the reader keeps of its block.
 struct TPoint : TPointHeader {
-    std::int32_t Position = 0; // file offset of the block
-    std::string Description;   // unpacked
-    TStringList FileList;      // relative names of the stored files, in storage order
+    std::int32_t Position = 0;   // file offset of the block
+    std::string Description;     // unpacked
+    TStringList FileList;        // relative names of the stored files, in storage order; at most NewCount
+    std::size_t ListedNames = 0; // names the stored list holds, kept or not
     std::vector<std::int32_t> DataSizes;
     // Offset of each stored record relative to the first one, and past the last: filled on
     // first use so locating a record costs no walk over the table.
@@ -258,7 +259,9 @@ private:
     void RollbackUpdate() noexcept;
     std::string JournalName() const { return FFileName + "-journal"; }
 
-    std::string UnpackString(const std::string& packed) const;
+    // A packed text of the archive, at most `maxLength` bytes unpacked; a damaged one is reported
+    // as the archive's damage, naming the text by `what`.
+    std::string UnpackText(const std::string& packed, std::int64_t maxLength, const std::string& what) const;
 
     TFileSystem& FFileSystem;
     std::unique_ptr<TFileHandle> FStream;

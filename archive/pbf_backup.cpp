@@ -12,15 +12,22 @@ namespace vk {
 
 namespace {
 
-void CheckLimits(const TPBF& pbf, const TBackupScan& scan, std::size_t packedDescriptionLength,
+void CheckLimits(const TPBF& pbf, const TBackupScan& scan, const TPoint& point, std::size_t packedDescriptionLength,
                  std::size_t packedListLength) {
     if (scan.FilesToBackup.size() > kMaxFilesPerPoint || scan.References.size() > kMaxFilesPerPoint)
         throw Error("A restore point cannot hold more than 65535 new or 65535 unchanged files; nothing was "
                     "written. Exclude some files or folders.");
     if (pbf.PointCount() >= UINT16_MAX)
         throw Error("The archive cannot hold more than 65535 restore points.");
-    if (packedDescriptionLength > kMaxShortLength)
+    if (packedDescriptionLength > kMaxShortLength ||
+        static_cast<std::int64_t>(point.Description.size()) > kMaxDescriptionLength)
         throw Error("The description is too long to be stored.");
+    // What a reader would take for damage is never written.
+    std::int64_t names = 0;
+    for (const std::string& name : point.FileList)
+        names += static_cast<std::int64_t>(name.size()) + kListLineBreakLength;
+    if (names > MaxNameListLength(static_cast<std::int64_t>(point.FileList.size())))
+        throw Error("The names of the files are too long to be stored; nothing was written.");
     // Unpacked, the size of the new block is known now: refuse before writing anything.
     if (pbf.FCompression == kCompressionNone) {
         TPointHeader planned;
@@ -69,13 +76,14 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
         point.FileList.push_back(file.Name);
     const std::string packedDescription = PackString(description);
     const std::string packedList = PackString(ListText(point.FileList));
-    CheckLimits(*this, scan, packedDescription.size(), packedList.size());
+    CheckLimits(*this, scan, point, packedDescription.size(), packedList.size());
     point.Date = NowDayCount();
     point.Version = version;
     point.NewCount = static_cast<std::uint16_t>(scan.FilesToBackup.size());
     point.RefCount = static_cast<std::uint16_t>(scan.References.size());
     point.DescriptionLength = static_cast<std::uint16_t>(packedDescription.size());
     point.ListLength = static_cast<std::int32_t>(packedList.size());
+    point.ListedNames = point.FileList.size();
     point.DataSizes.assign(point.NewCount, 0);
 
     TBlockWriter writer(pool, *progress, HasFlag(pfCompareByHash), FCompression);

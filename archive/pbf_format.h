@@ -152,6 +152,26 @@ inline constexpr std::int64_t kToDoTextAt = 8; // from the section's start, afte
 constexpr std::int64_t ToDoSectionSize(std::int64_t count, std::int64_t packedLength) {
     return count <= 0 ? kToDoCountSize : kToDoTextAt + packedLength + ToDoTrailersSize(count);
 }
+// How long each unpacked text may be. A packed text's length prefix is only a claim: one past its
+// bound, or past what deflate can give from the packed bytes (kMaxInflateRatio), means a damaged
+// archive, and unpacking never goes beyond it. The writer refuses texts past these bounds, so that
+// whatever it writes reads back.
+inline constexpr std::int64_t kMaxStoredNameLength = 4096; // PATH_MAX: a relative name, in bytes
+inline constexpr std::int64_t kListLineBreakLength = 2;    // CR LF after every entry
+// A name list holds NewCount names.
+constexpr std::int64_t MaxNameListLength(std::int64_t newCount) {
+    return newCount * (kMaxStoredNameLength + kListLineBreakLength);
+}
+// A restore point's or the project's description: typed text, far below what 65535 packed bytes
+// could claim.
+inline constexpr std::int64_t kMaxDescriptionLength = std::int64_t{1} << 20;
+// The exclude masks, and the excluded folders: a list each.
+inline constexpr std::int64_t kMaxExclusionListLength = std::int64_t{256} << 10;
+// A ToDo item's escaped text and category, with their line breaks.
+inline constexpr std::int64_t kMaxToDoItemLength = std::int64_t{64} << 10;
+constexpr std::int64_t MaxToDoTextLength(std::int64_t count) {
+    return count * kMaxToDoItemLength;
+}
 // Stored data shorter than this is kept as it is even in a packed archive.
 constexpr bool IsPackedData(std::uint8_t compression, std::int64_t storedLength) {
     return compression != kCompressionNone && storedLength >= static_cast<std::int64_t>(kMinPackedLength);

@@ -13,8 +13,6 @@ namespace vk {
 namespace {
 
 constexpr std::size_t kOutPiece = 64 * 1024;
-// deflate cannot expand data by more than this factor; a larger claim is not trusted for reserving.
-constexpr std::size_t kMaxInflateRatio = 1032;
 
 struct DecompressorFree {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -152,22 +150,25 @@ std::string CompressString(const std::string& s) {
     return out;
 }
 
-std::string DecompressString(const std::string& packed) {
-    if (packed.size() < kMinPackedLength)
+std::string DecompressString(const std::string& packed, std::int64_t maxLength) {
+    if (packed.size() < kMinPackedLength) {
+        if (static_cast<std::int64_t>(packed.size()) > maxLength)
+            throw DecompressError();
         return packed;
-    auto n = static_cast<std::int32_t>(LoadLe32(packed.data()));
-    if (n < 0)
-        throw DecompressError();
-    std::string out;
-    if (static_cast<std::size_t>(n) <= (packed.size() - 4) * kMaxInflateRatio) {
-        out.resize(static_cast<std::size_t>(n));
-        if (InflateWhole(packed.data() + 4, packed.size() - 4, out.data(), out.size()))
-            return out;
-        out.clear();
     }
-    out.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), (packed.size() - 4) * kMaxInflateRatio));
+    const auto n = static_cast<std::int32_t>(LoadLe32(packed.data()));
+    if (n < 0 || n > maxLength)
+        throw DecompressError();
+    const std::size_t streamSize = packed.size() - 4;
+    if (static_cast<std::int64_t>(n) > static_cast<std::int64_t>(streamSize) * kMaxInflateRatio)
+        throw StreamReadError();
+    std::string out(static_cast<std::size_t>(n), '\0');
+    if (InflateWhole(packed.data() + 4, streamSize, out.data(), out.size()))
+        return out;
+    // The Inflater passes on no more than the claim, so the string never grows past it.
+    out.clear();
     Inflater inflater(n);
-    inflater.Feed(packed.data() + 4, packed.size() - 4,
+    inflater.Feed(packed.data() + 4, streamSize,
                   [&out](const char* data, std::size_t size) { out.append(data, size); });
     inflater.Finish();
     return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,10 +12,17 @@ namespace vk {
 // Packed form of a byte string: fewer than 5 bytes stay as they are; longer ones become the
 // length as a little-endian int32 followed by a zlib stream at level 9.
 inline constexpr std::size_t kMinPackedLength = 5;
+// deflate yields at most this many bytes per byte of stream (258-byte matches at two bits each):
+// a longer length prefix cannot be true.
+inline constexpr std::int64_t kMaxInflateRatio = 1032;
 
 std::string CompressString(const std::string& s);
-// Throws "Error" for a damaged stream and "Stream read error" for one that ends too early.
-std::string DecompressString(const std::string& packed);
+// Throws "Error" for a damaged stream and "Stream read error" for one that ends too early. The
+// length prefix is a claim: one past `maxLength` throws "Error", one past what the stream's bytes
+// can give throws "Stream read error", both before anything is reserved; a stream that would
+// give more than the claim gives just the claim. A string too short to be packed is returned as it
+// is, and throws "Error" when longer than `maxLength`.
+std::string DecompressString(const std::string& packed, std::int64_t maxLength = INT32_MAX);
 
 // Unpacks a whole zlib stream into `out`, which must have room for exactly `expected` bytes.
 // False unless the stream is sound and yields exactly that many: the streaming Inflater then

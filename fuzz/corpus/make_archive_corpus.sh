@@ -53,4 +53,6 @@ touch -d '2020-01-01 10:00:02' proj/a.txt
 cp datenone.pbf "$OUT/two-points-date-none.pbf"
 
 cp "$HERE/../../tests/data/Uncompressed2Points.pbf" "$HERE/../../tests/data/Zlib1PointNoToDo.pbf" "$OUT/"
+# Packed texts that claim more than their fields hold (small enough for the fuzzer's input limit).
+cp "$HERE/../../tests/data/HostileSmallNameList.pbf" "$HERE/../../tests/data/HostileToDo.pbf" "$OUT/"
 ls -l "$OUT"

@@ -43,7 +43,11 @@ std::string ReadEverything(TFileSystem& fs) {
 
 bool Allowed(const std::string& outcome) {
     static const std::set<std::string> texts = {"", "Stream read error", "Error", "result 2"};
-    return texts.count(outcome) > 0 || outcome.rfind("Unknown compression kind ", 0) == 0;
+    // A packed text that does not unpack is named, with the stream's own error.
+    const bool namedText =
+        outcome.rfind("The archive is damaged: ", 0) == 0 &&
+        (outcome.ends_with(" does not unpack (Error).") || outcome.ends_with(" does not unpack (Stream read error)."));
+    return texts.count(outcome) > 0 || namedText || outcome.rfind("Unknown compression kind ", 0) == 0;
 }
 
 struct TDamage {

@@ -67,6 +67,40 @@ TEST(Kzlib, DamagedStreamIsError) {
     }
 }
 
+// The length prefix is a claim, trusted only up to the caller's bound and to what deflate can give
+// from the stream's bytes; beyond either nothing is unpacked.
+TEST(Kzlib, LengthPrefixIsTrustedOnlyWithinItsBounds) {
+    const std::string packed = CompressString(std::string(100000, 'a'));
+    std::string overclaimed = packed;
+    const auto claim = static_cast<std::int64_t>(packed.size() - 4) * kMaxInflateRatio + 1;
+    overclaimed.replace(0, 4,
+                        std::string{static_cast<char>(claim & 0xFF), static_cast<char>((claim >> 8) & 0xFF),
+                                    static_cast<char>((claim >> 16) & 0xFF), static_cast<char>(claim >> 24)});
+    const struct {
+        const char* Name;
+        std::string Packed;
+        std::int64_t Max;
+        const char* Error; // null: unpacks
+    } cases[] = {
+        {"a claim at the bound", packed, 100000, nullptr},
+        {"a claim past the bound", packed, 99999, "Error"},
+        {"a claim past what the stream can give", overclaimed, INT32_MAX, "Stream read error"},
+        {"a short string at the bound", "abcd", 4, nullptr},
+        {"a short string past the bound", "abcd", 3, "Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            const std::string out = DecompressString(c.Packed, c.Max);
+            EXPECT_EQ(c.Error, nullptr);
+            EXPECT_EQ(static_cast<std::int64_t>(out.size()), c.Max);
+        } catch (const Error& e) {
+            ASSERT_NE(c.Error, nullptr) << e.what();
+            EXPECT_STREQ(e.what(), c.Error);
+        }
+    }
+}
+
 // The whole-buffer inflate gives exactly what zlib's own uncompress gives, and only for a sound
 // stream of exactly the length asked for; everything else goes to the streaming inflate.
 TEST(Kzlib, WholeBufferInflateTakesOnlyASoundStreamOfExactlyTheLength) {

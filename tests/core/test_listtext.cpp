@@ -1,5 +1,6 @@
 #include "support/listtext.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace vk {
@@ -24,8 +25,15 @@ TEST(ListText, SplitsAtEveryKindOfLineBreak) {
         {"a\r\n\r\n", {"a", ""}},
         {std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(SplitListText(c.text), c.lines);
+        EXPECT_EQ(ListEntryCount(c.text), c.lines.size()) << c.text;
+        // A bound keeps the first entries only; the count still sees them all.
+        const TStringList first(c.lines.begin(), c.lines.begin() + std::min<std::ptrdiff_t>(
+                                                                       2, static_cast<std::ptrdiff_t>(c.lines.size())));
+        EXPECT_EQ(SplitListText(c.text, 2), first) << c.text;
+        EXPECT_EQ(SplitListText(c.text, 0), TStringList{});
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "archive/check.h"
 #include "archive/journal.h"
 #include "archive/pbf.h"
 #include "archive_util.h"
@@ -134,6 +135,41 @@ TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {
     ASSERT_EQ(again.Open(), kOpenNoFolder);
     ASSERT_EQ(again.FToDoItems.size(), 1u);
     EXPECT_EQ(again.FToDoItems[0].Text, "new");
+}
+
+// Packed texts whose length prefix claims (and whose stream yields) more than the field can hold:
+// 20 million names for one stored file, 3 MB descriptions, lists and ToDo texts. Opening and the
+// check report the damage and the text it is in, without unpacking more than the bound.
+TEST_F(FixtureTest, PackedTextsLongerThanTheirFieldsAreDamage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"HostileNameList.pbf", "the name list of restore point 0"},
+        {"HostileSmallNameList.pbf", "the name list of restore point 0"},
+        {"HostilePointDescription.pbf", "the description of restore point 0"},
+        {"HostileProjectDescription.pbf", "the project description"},
+        {"HostileMasks.pbf", "the exclude masks"},
+        {"HostileFolders.pbf", "the excluded folders"},
+        {"HostileToDo.pbf", "the ToDo list"},
+    };
+    for (const auto& [fixture, text] : cases) {
+        SCOPED_TRACE(fixture);
+        const std::string damage = std::string("The archive is damaged: ") + text + " does not unpack (Error).";
+        const std::string path = FDir / fixture;
+        std::filesystem::copy_file(FixturePath(fixture), path);
+        for (const bool readOnly : {true, false}) {
+            TPBF pbf(path);
+            try {
+                pbf.Open(readOnly);
+                ADD_FAILURE() << "opened";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), damage);
+            }
+            EXPECT_FALSE(pbf.IsOpen());
+        }
+        const std::vector<TFinding> findings = CheckArchive(path, true);
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_TRUE(findings[0].Damage);
+        EXPECT_EQ(findings[0].Text, "The archive does not open: " + damage);
+    }
 }
 
 TEST(OpenResults, MissingShortForeignAndLocked) {

@@ -1,4 +1,5 @@
 #include "archive/pbf.h"
+#include "archive_util.h"
 #include "support/errors.h"
 #include "support/kzlib.h"
 #include "support/lebytes.h"
@@ -6,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vk {
@@ -202,6 +204,59 @@ TEST_F(WriteTest, LoneLineBreaksInToDoTextsDoNotShiftCategories) {
     EXPECT_EQ(pbf.FToDoItems[1].Text, "old\r\nmac");
     EXPECT_EQ(pbf.FToDoItems[1].Category, "second");
     EXPECT_EQ(pbf.FToDoItems[2].Category, "bad category");
+}
+
+// Each packed text up to its bound is stored and read back; one byte more is refused before the
+// archive changes, so the program never writes what it would read as damage.
+class TextBounds : public ArchiveTest {};
+
+TEST_F(TextBounds, TextsUpToTheirBoundsAreStoredAndLongerOnesRefused) {
+    const auto n = [](std::int64_t length) { return static_cast<std::size_t>(length); };
+    const struct {
+        const char* Name;
+        std::int64_t Bound;
+        std::function<void(TPBF&, std::int64_t)> Store;
+        std::function<std::string(TPBF&)> Read;
+    } cases[] = {
+        {"project description", kMaxDescriptionLength,
+         [&](TPBF& p, std::int64_t length) { p.SetProperties("T", std::string(n(length), 'd'), Project(), "", ""); },
+         [](TPBF& p) { return p.FDescription; }},
+        {"exclude masks", kMaxExclusionListLength, // one mask and its line break
+         [&](TPBF& p, std::int64_t length) {
+             p.SetProperties("T", "", Project(), std::string(n(length) - 2, 'm'), "");
+         },
+         [](TPBF& p) { return p.FExcludeMasks.at(0) + "\r\n"; }},
+        {"excluded folders", kMaxExclusionListLength,
+         [&](TPBF& p, std::int64_t length) {
+             p.SetProperties("T", "", Project(), "", std::string(n(length) - 2, 'f'));
+         },
+         [](TPBF& p) { return p.FExcludeFolders.at(0) + "\r\n"; }},
+        {"ToDo text", kMaxToDoItemLength, // the item's text and the category "c", each with its line break
+         [&](TPBF& p, std::int64_t length) {
+             p.FToDoItems = {{0, -1, 0, std::string(n(length) - 5, 't'), "c"}};
+             p.SaveToDo();
+         },
+         [](TPBF& p) { return p.FToDoItems.at(0).Text + "\r\nc\r\n"; }},
+        {"restore point description", kMaxDescriptionLength,
+         [&](TPBF& p, std::int64_t length) {
+             if (p.Backup({}, std::string(n(length), 'r'), true) != kBackupWritten)
+                 throw Error("no backup");
+         },
+         [](TPBF& p) { return p.PointDescription(p.PointCount() - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        pbf.reset();
+        std::filesystem::remove(ArchivePath());
+        Create(true, kCompressionZlib);
+        Put("a.txt", "alpha");
+        const std::string before = ReadFile(ArchivePath());
+        EXPECT_THROW(c.Store(*pbf, c.Bound + 1), Error);
+        EXPECT_EQ(ReadFile(ArchivePath()), before);
+        c.Store(*pbf, c.Bound);
+        Reopen();
+        EXPECT_EQ(static_cast<std::int64_t>(c.Read(*pbf).size()), c.Bound);
+    }
 }
 
 TEST_F(WriteTest, ReadOnlyOpenRefusesWrites) {

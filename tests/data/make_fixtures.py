@@ -118,3 +118,40 @@ ln0 = block(0, D0, (1, 0, 0, 1), b'', [
 ], [])
 open('LinksAndPrivate1Point.pbf', 'wb').write(
     archive(1, 0, b'Links', b'', b'/nonexistent/links/', [], [], [ln0], []))
+
+# Packed texts whose length prefix claims (and whose stream really yields) far more than the field
+# can hold. Each must be refused as damage before anything that large is reserved.
+lines = text_list([b'f'] * 20000000)  # 60 MB of short lines, about 60 KB packed
+hostile_list = struct.pack('<i', len(lines)) + zlib.compress(lines, 9)
+del lines
+
+
+def hostile_block(desc=b'hostile', plist=None):
+    """One zlib-packed restore point storing the one-byte file 'f'; the packed name list as given."""
+    pdesc = pack(1, desc)
+    plist = pack(1, text_list([b'f'])) if plist is None else plist
+    body = pdesc + plist + struct.pack('<i', 1) + struct.pack('<dii', F0, 0x20, 1) + bytes(16) + b'f'
+    head = struct.pack('<i4sdBBBBHHHHi', 32 + len(body), bytes(4), D0, 1, 0, 0, 0, 1, 1, 0, len(pdesc), len(plist))
+    return head + body
+
+
+# Four restore points whose name lists hold 20 million lines each (the first is the one stored name).
+open('HostileNameList.pbf', 'wb').write(
+    archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [], [], [hostile_block(plist=hostile_list)] * 4, []))
+
+# One field each, small: the claim is over the field's bound but the archive is a few KB.
+many = b'\n' * 3000000  # 3 MB of empty lines: 3 million entries
+open('HostileSmallNameList.pbf', 'wb').write(
+    archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [], [],
+            [hostile_block(plist=pack(1, b'f\r\n' + many))], []))
+open('HostilePointDescription.pbf', 'wb').write(
+    archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [], [], [hostile_block(desc=b'd' * 3000000)], []))
+open('HostileProjectDescription.pbf', 'wb').write(
+    archive(0, 1, b'Hostile', b'd' * 3000000, b'/nonexistent/hostile/', [], [], [hostile_block()], []))
+open('HostileMasks.pbf', 'wb').write(
+    archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [b''] * 1500000, [], [hostile_block()], []))
+open('HostileFolders.pbf', 'wb').write(
+    archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [], [b''] * 1500000, [hostile_block()], []))
+open('HostileToDo.pbf', 'wb').write(
+    archive(0, 1, b'Hostile', b'', b'/nonexistent/hostile/', [], [], [hostile_block()],
+            [(b't' * 3000000, b'c', -1, 0)]))

@@ -75,6 +75,7 @@ private slots:
     void commandsWithoutDialogSaySo_data();
     void commandsWithoutDialogSaySo();
     void backupNeedsProjectFolder();
+    void attachingADamagedArchiveShowsTheDamage();
     void optionsAppliesInfoPanelAtOnce();
     void shrinkOfferedOnlyWithSlack();
     void exportHistory();
@@ -324,6 +325,21 @@ void TestCommands::backupNeedsProjectFolder() {
     QVERIFY(!opened);
     QCOMPARE(boxes.Single().Text, QString("The project folder not exists. Please choose the project folder in the "
                                           "project properties window."));
+}
+
+// An archive whose name lists claim 20 million names each: attaching it shows the damage in the
+// error box at once, and the window goes on without it.
+void TestCommands::attachingADamagedArchiveShowsTheDamage() {
+    test::TMainFixture fixture;
+    const QString hostile = fixture.Path("hostile.pbf");
+    QVERIFY(QFile::copy(VORKEEP_TEST_DATA_DIR "/HostileNameList.pbf", hostile));
+    TfrmVKMain& window = fixture.Open();
+    test::TBoxAnswers boxes;
+    QVERIFY(!window.AttachProjectBackupFile(nullptr, hostile));
+    QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
+    QCOMPARE(boxes.Single().Text,
+             QString("The archive is damaged: the name list of restore point 0 does not unpack (Error)."));
+    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 0);
 }
 
 void TestCommands::optionsAppliesInfoPanelAtOnce() {
