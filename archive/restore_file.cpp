@@ -109,7 +109,8 @@ std::string TempName(const std::string& name) {
     return "." + name.substr(0, kTempStem) + ".vk" + std::to_string(random() % 1000000000);
 }
 
-// Removes the regular files in the open folder that `ours` recognises as leftovers.
+// Removes the files and links in the open folder that `ours` recognises as leftovers (a killed run
+// may leave a temporary link too; removing a link never touches what it points to).
 void RemoveLeftovers(int folderFd, const TTargetFolders::TLeftover& ours) {
     const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0)
@@ -125,7 +126,7 @@ void RemoveLeftovers(int folderFd, const TTargetFolders::TLeftover& ours) {
             found.emplace_back(entry->d_name);
     ::closedir(dir);
     for (const std::string& name : found)
-        if (const auto st = StatInFolder(folderFd, name); st && S_ISREG(st->st_mode))
+        if (const auto st = StatInFolder(folderFd, name); st && (S_ISREG(st->st_mode) || S_ISLNK(st->st_mode)))
             ::unlinkat(folderFd, name.c_str(), 0);
 }
 

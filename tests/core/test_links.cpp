@@ -224,7 +224,7 @@ protected:
         }
         TProgress progress;
         const auto overwrite = [](const TOverwriteQuestion&, int) { return TOverwriteAnswer{ocOverwriteAll, true}; };
-        ASSERT_TRUE(RestoreFiles(*pbf, files, out, true, progress, overwrite, nullptr, nullptr));
+        ASSERT_TRUE(RestoreFiles(*pbf, files, out, true, progress, overwrite, nullptr, nullptr).Succeeded());
     }
 
     TempDir FDir;
@@ -367,7 +367,7 @@ TEST_F(LinkFixture, GrepSkipsLinks) {
         TGrepScope scope;
         scope.Point = point;
         std::vector<std::string> found;
-        GrepArchive(*pbf, regex, scope, [&](const TGrepResult& r) { found.push_back(r.Name); });
+        GrepArchive(*pbf, regex, scope, [&](const TGrepHit& hit) { found.emplace_back(hit.Name); });
         EXPECT_EQ(found, std::vector<std::string>{"notes.txt"});
     }
 }

@@ -300,7 +300,11 @@ TEST_F(RestoreRun, NextRunRemovesTheTemporaryFilesOfAKilledOne) {
     for (const std::string& name : kept)
         FDir.Write(name, "the user's");
     std::filesystem::create_directories(target + "src/.a.pas.vk8");
+    // A killed restore of a link leaves a temporary link: it goes, what it points to stays.
+    FDir.Write("outside.txt", "not the run's");
+    std::filesystem::create_symlink(FDir / "outside.txt", target + "src/.b.pas.vk42");
     ASSERT_TRUE(Run({{ocOverwriteAll, true}}));
+    EXPECT_EQ(ReadFile(FDir / "outside.txt"), "not the run's");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
         names.push_back(entry.path().string().substr(target.size()));
