@@ -399,8 +399,8 @@ std::string TPBF::UnpackText(const std::string& packed, std::int64_t maxLength, 
         if (static_cast<std::int64_t>(packed.size()) > maxLength)
             throw DecompressError();
         return packed;
-    } catch (const Error& e) {
-        throw Error("The archive is damaged: " + what + " does not unpack (" + e.what() + ").");
+    } catch (const Error&) {
+        throw Error("The archive is damaged: " + what + " cannot be unpacked.");
     }
 }
 

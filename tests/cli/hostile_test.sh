@@ -30,7 +30,7 @@ run() { # runs the command line under the memory limit (a mount that opened woul
 }
 
 cp "$DATA/HostileNameList.pbf" list.pbf
-damage="The archive is damaged: the name list of restore point 0 does not unpack (Error)."
+damage="The archive is damaged: the name list of restore point 0 cannot be unpacked."
 commands="info points files history cat restore grep find export-history shrink delete-last backup"
 if "$CLI" mount --help >/dev/null 2>&1; then
     commands+=" mount"
@@ -60,7 +60,7 @@ expect "nothing changed the archive" cmp -s list.pbf "$DATA/HostileNameList.pbf"
 while read -r fixture text; do
     run "$CLI" info "$DATA/$fixture"
     expect "info fails on $fixture" [ $? -eq 1 ]
-    expect "and names $text" has "The archive is damaged: $text does not unpack (Error)." out
+    expect "and names $text" has "The archive is damaged: $text cannot be unpacked." out
     run "$CLI" check "$DATA/$fixture"
     expect "check fails on $fixture" [ $? -eq 1 ]
 done <<'CASES'

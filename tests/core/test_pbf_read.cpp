@@ -152,7 +152,7 @@ TEST_F(FixtureTest, PackedTextsLongerThanTheirFieldsAreDamage) {
     };
     for (const auto& [fixture, text] : cases) {
         SCOPED_TRACE(fixture);
-        const std::string damage = std::string("The archive is damaged: ") + text + " does not unpack (Error).";
+        const std::string damage = std::string("The archive is damaged: ") + text + " cannot be unpacked.";
         const std::string path = FDir / fixture;
         std::filesystem::copy_file(FixturePath(fixture), path);
         for (const bool readOnly : {true, false}) {

@@ -338,7 +338,7 @@ void TestCommands::attachingADamagedArchiveShowsTheDamage() {
     QVERIFY(!window.AttachProjectBackupFile(nullptr, hostile));
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
     QCOMPARE(boxes.Single().Text,
-             QString("The archive is damaged: the name list of restore point 0 does not unpack (Error)."));
+             QString("The archive is damaged: the name list of restore point 0 cannot be unpacked."));
     QCOMPARE(window.tvProjectTree->topLevelItemCount(), 0);
 }
 
