@@ -63,7 +63,7 @@ int RunBackup(const std::vector<std::string>& words) {
     std::fflush(stdout);
     for (std::size_t i = 0; i < pbf->FUnreadablePaths.size(); ++i) {
         const std::string& why = pbf->FUnreadableReasons[i];
-        std::fprintf(stderr, "vorkeep-cli backup: cannot read %s%s%s\n",
+        std::fprintf(stderr, "vorkeep-cli backup: cannot back up %s%s%s\n",
                      QuotedName(pbf->FUnreadablePaths[i], true).c_str(), why.empty() ? "" : ": ", why.c_str());
     }
     return pbf->FUnreadablePaths.empty() ? kExitOk : kExitUnreadable;

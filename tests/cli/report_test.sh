@@ -53,7 +53,7 @@ check "and says nothing on stderr" bash -c "[ -z \"\$('$CLI' backup a.pbf 2>&1 >
 printf 'bad\n' >'proj/bad\name'
 check "a backup where nothing changed but a name it cannot store exits 3" exit_is 3 "$CLI" backup a.pbf
 check "and names it on stderr with the reason" \
-    stderr_has 'vorkeep-cli backup: cannot read "bad\\name": the name holds a backslash, which the archive cannot store' \
+    stderr_has 'vorkeep-cli backup: cannot back up "bad\\name": the name holds a backslash, which the archive cannot store' \
     "$CLI" backup a.pbf
 rm proj/pipe 'proj/bad\name'
 printf 'more\n' >>proj/a.txt
@@ -132,7 +132,7 @@ printf 'new\n' >proj/new.txt
 check "the report quotes a backslash, not a folder" grep -qF 'error  "back\\slash.txt"' report.out
 check "and a line break" grep -qF 'error  "line\nx"' report.out
 check "the stored file stays plain" grep -qF 'ok     new.txt' report.out
-check "stderr quotes the same way" grep -qF 'cannot read "back\\slash.txt"' report.err
+check "stderr quotes the same way" grep -qF 'cannot back up "back\\slash.txt"' report.err
 
 echo "report: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
