@@ -29,3 +29,14 @@ fails_with() { # exit code, fragment of stderr, command...
     err=$("$@" 2>&1 >/dev/null)
     [ $? -eq "$code" ] && grep -qF -- "$fragment" <<<"$err"
 }
+expect() { # description, then a condition that must hold (its own output is kept)
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+has() { grep -qF -- "$1" "$2"; } # fragment, file

@@ -3,22 +3,12 @@
 # every command that opens one reports the damage and the text it is in, and exits 1, within a
 # memory limit that unpacking such a claim would break. Exits non-zero at the first surprise.
 set -u
+source "$(dirname "$(realpath "$0")")/checks.sh"
 CLI=$(realpath "${1:?usage: hostile_test.sh path/to/vorkeep-cli}")
 DATA=$(realpath "$(dirname "$0")/../data")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
-failed=0
-
-expect() { # description, then a condition that must hold
-    local what=$1
-    shift
-    if ! "$@"; then
-        failed=$((failed + 1))
-        echo "FAILED: $what"
-    fi
-}
-has() { grep -qF -- "$1" "$2"; }
 
 # Sanitizer builds reserve terabytes of address space: the limit holds for plain builds only.
 limit=

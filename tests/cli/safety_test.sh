@@ -3,21 +3,11 @@
 # archive, a disk that fills up during a backup, a second writer, and names in an archive that
 # would restore outside the target folder. Exits non-zero at the first surprise.
 set -u
+source "$(dirname "$(realpath "$0")")/checks.sh"
 CLI=$(realpath "${1:?usage: safety_test.sh path/to/vorkeep-cli}")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
-failed=0
-
-expect() { # description, then a condition that must hold
-    local what=$1
-    shift
-    if ! "$@"; then
-        failed=$((failed + 1))
-        echo "FAILED: $what"
-    fi
-}
-has() { grep -qF -- "$1" "$2"; }
 
 mkdir proj
 printf 'alpha\n' >proj/aaaaaaaa
