@@ -56,16 +56,6 @@ TEST_F(Extract, ReplacesReadOnlyFileAndKeepsItReadOnlyAndExecutable) {
     EXPECT_EQ(MTime(out + "tool.sh"), 1650000000);
 }
 
-// Sets the umask for one test, so that default modes are known.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : FOld(::umask(mask)) {}
-    ~UmaskScope() { ::umask(FOld); }
-
-private:
-    mode_t FOld;
-};
-
 // The mode a restored file gets: a replaced file keeps its permission bits, a new one gets the
 // default; read-only takes write away, executable adds execute wherever read is granted.
 TEST_F(Extract, RestoredModeKeepsTheReplacedFilesBits) {

@@ -191,16 +191,6 @@ TEST(PrivateAttribute, NewFileModeIgnoresTheUmaskForPrivateFiles) {
     }
 }
 
-// Sets the umask for one test, so that default modes are known.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : FOld(::umask(mask)) {}
-    ~UmaskScope() { ::umask(FOld); }
-
-private:
-    mode_t FOld;
-};
-
 // The fixture written by tests/data/make_fixtures.py: notes.txt, the links "latest" (to
 // notes.txt) and "src\up" (to ../outside/dir), the private .env and the private executable
 // deploy.sh.

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace vk {
 
@@ -65,5 +66,15 @@ inline std::string ReadFile(const std::string& path) {
 inline std::string FixturePath(const std::string& name) {
     return std::string(VORKEEP_TEST_DATA_DIR) + "/" + name;
 }
+
+// Sets the umask for one test, so that default modes are known.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : FOld(::umask(mask)) {}
+    ~UmaskScope() { ::umask(FOld); }
+
+private:
+    mode_t FOld;
+};
 
 } // namespace vk
