@@ -122,7 +122,7 @@ private:
                 error = errno;
                 return Kind::Failed;
             }
-            type = IFTODT(st.st_mode);
+            type = static_cast<unsigned char>(IFTODT(st.st_mode));
         }
         switch (type) {
         case DT_REG:
