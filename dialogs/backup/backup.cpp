@@ -168,7 +168,11 @@ TStringList TfrmVKBackup::ShownNames(const TStringList& scanned) const {
 }
 
 void TfrmVKBackup::Finish(std::uint8_t result) {
-    if (result == kBackupWritten) {
+    const bool written = result == kBackupWritten;
+    if (!written)
+        InfoBox(parentWidget(), "Backup info!!", "No new files.");
+    // With nothing new, the report still lists what was left out, as the command line does.
+    if (written || !FPBF.FUnreadableFiles.empty() || !FPBF.FSkippedPaths.empty()) {
         FReport = std::make_unique<TfrmVKBackupReport>(parentWidget());
         FReport->AddRows(ShownNames(FPBF.FUnreadableFiles), "error");
         FReport->AddRows(ShownNames(FPBF.FStoredFiles), "ok");
@@ -178,11 +182,8 @@ void TfrmVKBackup::Finish(std::uint8_t result) {
             skipped.push_back(FPBF.FSkippedPaths[i] + " (" + FPBF.FSkippedKinds[i] + ")");
         FReport->AddRows(skipped, "skipped");
         FReport->exec();
-        done(QDialog::Accepted);
-        return;
     }
-    InfoBox(parentWidget(), "Backup info!!", "No new files.");
-    done(QDialog::Rejected);
+    done(written ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TfrmVKBackup::btnToDoClick() {

@@ -27,6 +27,7 @@ private slots:
     void versionProposal();
     void backupWritesPointAndShowsReport();
     void nothingNewSaysSo();
+    void nothingNewStillListsWhatWasLeftOut();
     void reportRowsColoursAndSummary();
     void emptyReport();
     void pickedToDoLinesGoOnTop();
@@ -176,6 +177,31 @@ void TestBackupDialog::nothingNewSaysSo() {
     QVERIFY(!dialog.isVisible());
     QCOMPARE(pbf->PointCount(), 1);
     QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
+}
+
+// The command line lists skipped and unreadable files after "No new files." too; so does the window.
+void TestBackupDialog::nothingNewStillListsWhatWasLeftOut() {
+    test::TProjectFixture project;
+    project.Put("a.txt", "a");
+    project.Put("bad\\name.txt", "a name the archive cannot hold");
+    QCOMPARE(::mkfifo((project.Folder() + "/pipe").toLocal8Bit().constData(), 0600), 0);
+    auto pbf = project.Create();
+    pbf->Backup({}, "", true);
+    TfrmVKBackup dialog(nullptr, *pbf);
+    dialog.show();
+    test::TBoxAnswers boxes;
+    QList<TReportRow> rows;
+    test::WhenDialogShown<TfrmVKBackupReport>([&](TfrmVKBackupReport* report) { rows = Rows(*report); },
+                                              QDialog::Rejected);
+    dialog.btnBackup->click();
+    QCOMPARE(boxes.Single().Text, QString("No new files."));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].file, QString("bad\\name.txt"));
+    QCOMPARE(rows[0].status, QString("error"));
+    QCOMPARE(rows[1].file, QString("pipe (FIFO)"));
+    QCOMPARE(rows[1].status, QString("skipped"));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(pbf->PointCount(), 1);
 }
 
 void TestBackupDialog::reportRowsColoursAndSummary() {
