@@ -34,36 +34,32 @@ TEST(Kzlib, ShorterLengthPrefixGivesJustTheFirstBytes) {
     EXPECT_EQ(DecompressString(packed), "abcdefg");
 }
 
-TEST(Kzlib, StreamThatEndsBeforeTheLengthIsAReadError) {
-    std::string packed = CompressString("abcdefghij");
-    packed[0] = 20;
-    try {
-        DecompressString(packed);
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Stream read error");
-    }
-}
-
-TEST(Kzlib, TruncatedStreamIsAReadError) {
-    std::string packed = CompressString(std::string(1000, 'q') + "xyz");
-    packed.resize(packed.size() - 6);
-    try {
-        DecompressString(packed);
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Stream read error");
-    }
-}
-
-TEST(Kzlib, DamagedStreamIsError) {
-    std::string packed = CompressString("abcdefghijklmnop");
-    packed[4] = 0x11; // not a zlib header
-    try {
-        DecompressString(packed);
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Error");
+// A stream that cannot give what its prefix says is a read error; one that is no zlib stream is
+// "Error".
+TEST(Kzlib, DamagedStreamsAreNamedByKind) {
+    std::string longClaim = CompressString("abcdefghij");
+    longClaim[0] = 20;
+    std::string truncated = CompressString(std::string(1000, 'q') + "xyz");
+    truncated.resize(truncated.size() - 6);
+    std::string noHeader = CompressString("abcdefghijklmnop");
+    noHeader[4] = 0x11;
+    const struct {
+        const char* Name;
+        std::string Packed;
+        const char* Error;
+    } cases[] = {
+        {"the stream ends before the length", longClaim, "Stream read error"},
+        {"the stream is cut short", truncated, "Stream read error"},
+        {"no zlib header", noHeader, "Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            DecompressString(c.Packed);
+            ADD_FAILURE() << "unpacked";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.Error);
+        }
     }
 }
 
