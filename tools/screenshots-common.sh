@@ -6,7 +6,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 OUT=${OUT:-$ROOT/docs/screenshots}
-PROGRAM="$ROOT/$BUILD_DIR/tests/gui/$TARGET"
+case $BUILD_DIR in /*) ;; *) BUILD_DIR=$ROOT/$BUILD_DIR ;; esac
+PROGRAM="$BUILD_DIR/tests/gui/$TARGET"
 command -v xvfb-run >/dev/null || { echo "$NAME: xvfb-run is missing" >&2; exit 1; }
 [ -x "$PROGRAM" ] || { echo "$NAME: build $TARGET in $BUILD_DIR first" >&2; exit 1; }
 

@@ -1,6 +1,6 @@
-// Every dialog of the project, backup and restore jobs drawn with sample data. Each must paint
-// at its designed size; with VORKEEP_SCREENSHOT_DIR set the pictures are saved there
-// (tools/screenshots-dialogs.sh runs this under Xvfb for the documentation).
+// The screenshot tool of the documentation, not a test: every dialog of the project, backup and
+// restore jobs drawn with sample data and saved in VORKEEP_SCREENSHOT_DIR.
+// `cmake --build build --target screenshots-dialogs` runs it under Xvfb (tools/screenshots-dialogs.sh).
 #include "archive/todo_list.h"
 #include "dialogs/backup/backup.h"
 #include "dialogs/backup/backup_report.h"
@@ -201,4 +201,4 @@ void TestDialogScreenshots::overwriteQuestion() {
 }
 
 VK_GUI_TEST_MAIN(TestDialogScreenshots)
-#include "test_dialog_screenshots.moc"
+#include "dialog_screenshots.moc"
