@@ -185,9 +185,9 @@ bool TBlockWriter::StreamContent(const TFileToBackup& file, const TScanEntry& so
     const ByteSink sink = [this](const char* data, std::size_t size) { Put(data, size); };
     const auto poll = [this] { FProgress.Poll(); };
     if (pack) {
-        char length[4];
+        char length[kPackedLengthSize];
         StoreLe32(length, static_cast<std::uint32_t>(file.Size));
-        Put(length, 4);
+        Put(length, kPackedLengthSize);
     }
     Md5 md5;
     for (std::int64_t done = 0; done < file.Size;) {

@@ -160,8 +160,8 @@ private:
                                 " is " + std::to_string(file.Size) + " bytes, but " + std::to_string(stored) +
                                     " bytes are stored.");
             } else {
-                std::uint8_t length[4];
-                ReadRaw(length, 4, at + kRecordDataAt);
+                std::uint8_t length[kPackedLengthSize];
+                ReadRaw(length, kPackedLengthSize, at + kRecordDataAt);
                 if (static_cast<std::int32_t>(LoadLe32(length)) != file.Size)
                     NamedDamage(i, file.Name,
                                 " is " + std::to_string(file.Size) + " bytes, but its packed data says " +

@@ -298,7 +298,7 @@ int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
             if (file->Span.Length != file->File.Size)
                 throw StreamReadError();
         } else {
-            char length[4];
+            char length[kPackedLengthSize];
             FPbf->ReadStored(length, sizeof length, file->Span.At);
             if (static_cast<std::int32_t>(LoadLe32(length)) != file->File.Size)
                 throw DecompressError();
@@ -390,8 +390,8 @@ long TMountFs::ReadStream(TOpenFile& file, char* buffer, std::size_t size, std::
     std::lock_guard lock(file.Mutex);
     if (!file.Cursor) {
         const TPBF* pbf = FPbf.get();
-        const std::int64_t at = file.Span.At + 4;
-        const std::int64_t length = file.Span.Length - 4;
+        const std::int64_t at = file.Span.At + kPackedLengthSize;
+        const std::int64_t length = file.Span.Length - static_cast<std::int64_t>(kPackedLengthSize);
         file.Cursor = std::make_unique<TInflateCursor>(
             [pbf, at, length](void* out, std::size_t n, std::int64_t from) {
                 n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length - from));

@@ -192,7 +192,7 @@ void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* pr
             if (expected < 0)
                 throw DecompressError();
             inflater = std::make_unique<Inflater>(expected);
-            skip = 4;
+            skip = kPackedLengthSize;
         }
         if (inflater)
             inflater->Feed(piece.data() + skip, take - skip, sink);
@@ -222,7 +222,7 @@ std::optional<std::string_view> TPBF::UnpackWhole(std::string_view stored, std::
         return std::nullopt;
     const auto size = static_cast<std::size_t>(expected);
     char* content = out.Reserve(size);
-    if (!InflateWhole(stored.data() + 4, stored.size() - 4, content, size))
+    if (!InflateWhole(stored.data() + kPackedLengthSize, stored.size() - kPackedLengthSize, content, size))
         return std::nullopt;
     return std::string_view(content, size);
 }

@@ -159,16 +159,16 @@ std::string DecompressString(const std::string& packed, std::int64_t maxLength) 
     const auto n = static_cast<std::int32_t>(LoadLe32(packed.data()));
     if (n < 0 || n > maxLength)
         throw DecompressError();
-    const std::size_t streamSize = packed.size() - 4;
+    const std::size_t streamSize = packed.size() - kPackedLengthSize;
     if (static_cast<std::int64_t>(n) > static_cast<std::int64_t>(streamSize) * kMaxInflateRatio)
         throw StreamReadError();
     std::string out(static_cast<std::size_t>(n), '\0');
-    if (InflateWhole(packed.data() + 4, streamSize, out.data(), out.size()))
+    if (InflateWhole(packed.data() + kPackedLengthSize, streamSize, out.data(), out.size()))
         return out;
     // The Inflater passes on no more than the claim, so the string never grows past it.
     out.clear();
     Inflater inflater(n);
-    inflater.Feed(packed.data() + 4, streamSize,
+    inflater.Feed(packed.data() + kPackedLengthSize, streamSize,
                   [&out](const char* data, std::size_t size) { out.append(data, size); });
     inflater.Finish();
     return out;

@@ -12,6 +12,8 @@ namespace vk {
 // Packed form of a byte string: fewer than 5 bytes stay as they are; longer ones become the
 // length as a little-endian int32 followed by a zlib stream at level 9.
 inline constexpr std::size_t kMinPackedLength = 5;
+// The int32 in front of a packed stream: the length it unpacks to.
+inline constexpr std::size_t kPackedLengthSize = 4;
 // deflate yields at most this many bytes per byte of stream (258-byte matches at two bits each):
 // a longer length prefix cannot be true.
 inline constexpr std::int64_t kMaxInflateRatio = 1032;
