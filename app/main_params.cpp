@@ -3,6 +3,7 @@
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "qtcommon/kmsg.h"
+#include "support/ascii.h"
 #include "support/kfiles.h"
 
 #include <QDir>
@@ -15,11 +16,7 @@ namespace {
 constexpr const char* kBackupSwitch = "/backup";
 
 bool IsProjectFile(const QString& parameter) {
-    QString extension = QString::fromStdString(ExtensionPart(parameter.toStdString()));
-    for (QChar& c : extension)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return extension == "pbf";
+    return LowerAsciiLetters(ExtensionPart(parameter.toStdString())) == "pbf";
 }
 
 } // namespace

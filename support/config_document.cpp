@@ -1,5 +1,6 @@
 #include "support/config_document.h"
 
+#include "support/ascii.h"
 #include "support/atomicfile.h"
 #include "support/kxml.h"
 
@@ -74,8 +75,7 @@ bool IsNumber(const std::string& text, bool& nonZero) {
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
     std::size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
+        if (LowerAsciiLetter(a[i]) != LowerAsciiLetter(b[i]))
             return false;
     }
     return i == a.size() && !b[i];

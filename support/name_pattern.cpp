@@ -1,5 +1,7 @@
 #include "support/name_pattern.h"
 
+#include "support/ascii.h"
+
 namespace vk {
 
 namespace {
@@ -70,7 +72,7 @@ std::string TNamePattern::Key(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto b = static_cast<unsigned char>(name[i]);
         if (b < 0x80) {
-            key += b == '/' ? '\\' : (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b);
+            key += b == '/' ? '\\' : LowerAsciiLetter(static_cast<char>(b));
         } else if (b >= 0xC2 && b <= 0xDF && i + 1 < name.size() && IsContinuation(name[i + 1])) {
             const char32_t c = FoldTwoByte(((b & 0x1Fu) << 6) | (static_cast<unsigned char>(name[++i]) & 0x3Fu));
             key += static_cast<char>(0xC0 | (c >> 6));

@@ -34,13 +34,6 @@ std::string ToNativeName(std::string storedName) {
     return storedName;
 }
 
-std::string LowerAsciiLetters(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string ExcludedFolderKey(const std::string& folder) {
     return LowerAsciiLetters(ToStoredName(folder));
 }

@@ -3,6 +3,8 @@
 // How names and texts are kept in the archive, beside how this system spells them: every
 // conversion between the two forms goes through here (archive/, the exclusions, cli/, dialogs/).
 
+#include "support/ascii.h"
+
 #include <string>
 
 namespace vk {
@@ -13,9 +15,6 @@ inline constexpr char kStoredSeparator = '\\';
 std::string ToStoredName(std::string nativeName);
 std::string ToNativeName(std::string storedName);
 
-// Letters A-Z lower-cased, nothing else: excluded folders compare without regard to their case,
-// whatever the locale.
-std::string LowerAsciiLetters(std::string text);
 // What an excluded-folder entry and a scanned folder's relative name compare by.
 std::string ExcludedFolderKey(const std::string& folder);
 // An excluded-folder entry as the archive keeps it, for a folder relative to the project folder:
