@@ -4,8 +4,8 @@
 #include "support/errors.h"
 #include "support/fd.h"
 #include "support/numtext.h"
+#include "support/stored_text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,9 +33,7 @@ std::vector<TFileHistoryRow> FileHistory(const TPBF& pbf, const std::string& rel
 }
 
 std::string CurrentFilePath(const TPBF& pbf, const std::string& relativeName) {
-    std::string native = relativeName;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return pbf.FProjectFolder + native;
+    return pbf.FProjectFolder + ToNativeName(relativeName);
 }
 
 std::string ReadCurrentFile(const std::string& path) {

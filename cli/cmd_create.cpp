@@ -18,9 +18,10 @@ namespace {
 // exclusions dialog stores it.
 std::string TypedExcludedFolder(const std::string& typed) {
     std::string entry = ToStoredName(typed);
-    while (entry.rfind(".\\", 0) == 0)
-        entry.erase(0, 2);
-    if (entry.empty() || entry[0] == '\\' || entry.find("..") != std::string::npos)
+    const std::string here = std::string(".") + kStoredSeparator;
+    while (entry.rfind(here, 0) == 0)
+        entry.erase(0, here.size());
+    if (entry.empty() || entry[0] == kStoredSeparator || entry.find("..") != std::string::npos)
         throw UsageError("--exclude-folder takes a folder below the project folder, not \"" + typed + "\"");
     return ExcludedFolderEntryFor(entry);
 }

@@ -5,6 +5,7 @@
 #include "cli/terminal_progress.h"
 #include "support/errors.h"
 #include "support/kfiles.h"
+#include "support/stored_text.h"
 
 #include <cstdio>
 #include <map>
@@ -30,9 +31,9 @@ std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vec
     std::vector<TEffectiveFile> selected;
     for (const std::string& name : names) {
         std::string stored = ToStoredName(name);
-        while (!stored.empty() && stored.back() == '\\')
+        while (!stored.empty() && stored.back() == kStoredSeparator)
             stored.pop_back();
-        const std::string folder = stored + '\\';
+        const std::string folder = stored + kStoredSeparator;
         bool found = false;
         for (std::size_t i = 0; i < taken.size(); ++i) {
             const TEffectiveFile& file = pbf.EffectiveFiles()[i];
