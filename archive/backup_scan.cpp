@@ -99,17 +99,15 @@ private:
         if (IsTheArchive(facts))
             return false;
         if (entry.Skipped) {
-            FResult.SkippedPaths.push_back(PathInProject(entry));
-            FResult.SkippedKinds.emplace_back(entry.Skipped);
+            FResult.Skipped.push_back({PathInProject(entry), entry.Skipped});
             return false;
         }
         if (!entry.Storable || !facts.Readable) {
-            FResult.Unreadable.push_back(entry.Rel);
-            FResult.UnreadablePaths.push_back(PathInProject(entry));
             const int error = entry.Error != 0 ? entry.Error : facts.Error;
-            FResult.UnreadableReasons.push_back(!entry.Reason.empty() ? entry.Reason
-                                                : error != 0          ? std::strerror(error)
-                                                                      : "");
+            FResult.Unreadable.push_back({entry.Rel, PathInProject(entry),
+                                          !entry.Reason.empty() ? entry.Reason
+                                          : error != 0          ? std::strerror(error)
+                                                                : ""});
             return false;
         }
         const TEffectiveFile* same = FHash ? FPBF.FindByDigest(entry.Rel, facts.Digest)

@@ -5,6 +5,7 @@
 // restore point. It reads the archive only through its lookups; the block writer
 // (archive/block_writer.h) stores what it found.
 
+#include "archive/backup_report.h"
 #include "archive/folder_scan.h"
 #include "archive/pbf.h"
 #include "support/listtext.h"
@@ -29,14 +30,9 @@ struct TBackupScan {
     std::vector<TFileToBackup> FilesToBackup;
     std::vector<TScanEntry> Sources; // where each file to store is read from
     std::vector<TFileReference> References;
-    TStringList Unreadable;
-    // The same files as paths below the project folder with '/': a name that does not fit the
-    // format may hold a backslash, which only the path tells apart.
-    TStringList UnreadablePaths;
-    TStringList UnreadableReasons; // the system's text of why, empty where there is none
-    TStringList SkippedPaths;      // FIFOs, sockets and devices, as paths like UnreadablePaths
-    TStringList SkippedKinds;      // "FIFO", "socket" or "device"
-    int Found = 0;                 // files the new restore point holds, stored or referenced
+    std::vector<TLeftOutFile> Unreadable;
+    std::vector<TSkippedFile> Skipped;
+    int Found = 0; // files the new restore point holds, stored or referenced
 };
 
 // `pbf`'s effective list must be that of its newest restore point. Tasks that `pool` still runs

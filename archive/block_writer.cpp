@@ -5,6 +5,7 @@
 #include "support/lebytes.h"
 #include "support/md5.h"
 #include "support/parallel_deflate.h"
+#include "support/stored_text.h"
 
 #include <algorithm>
 #include <deque>
@@ -67,7 +68,7 @@ TPacked ReadAndPack(const TScanEntry& source, std::int64_t size, bool hash, std:
 
 void TBlockWriter::Write(TPoint& point, const TWriteAt& writeAt, const std::string& packedDescription,
                          const std::string& packedList, const TBackupScan& scan, TStringList& stored,
-                         TStringList& unreadable) {
+                         std::vector<TLeftOutFile>& unreadable) {
     FWriteAt = writeAt;
     FAt = point.Position;
     std::uint8_t header[kPointHeaderSize];
@@ -97,7 +98,8 @@ void TBlockWriter::Write(TPoint& point, const TWriteAt& writeAt, const std::stri
 // Workers pack small files ahead of the writer, within a bounded window; large files are
 // streamed by the writer itself when their turn comes. The tasks hold the scan's sources: the
 // pool is let go of before the scan.
-void TBlockWriter::StoreFiles(TPoint& point, const TBackupScan& scan, TStringList& stored, TStringList& unreadable) {
+void TBlockWriter::StoreFiles(TPoint& point, const TBackupScan& scan, TStringList& stored,
+                              std::vector<TLeftOutFile>& unreadable) {
     const std::vector<TFileToBackup>& files = scan.FilesToBackup;
     const std::size_t n = files.size();
     std::deque<std::future<TPacked>> window;
@@ -133,7 +135,10 @@ void TBlockWriter::StoreFiles(TPoint& point, const TBackupScan& scan, TStringLis
             ok = StoreStreamed(file, scan.Sources[j], dataLength);
         }
         point.DataSizes[j] = static_cast<std::int32_t>(dataLength);
-        (ok ? stored : unreadable).push_back(file.Name);
+        if (ok)
+            stored.push_back(file.Name);
+        else // it could be read when scanned, so its name fits the format
+            unreadable.push_back({file.Name, ToNativeName(file.Name), {}});
         FProgress.ProgressStep(1);
     }
 }

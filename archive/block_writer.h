@@ -24,10 +24,11 @@ public:
     // and point.BlockSize. Each name goes to `stored`, or to `unreadable` when the file no
     // longer gives what the scan found (it is kept as empty).
     void Write(TPoint& point, const TWriteAt& writeAt, const std::string& packedDescription,
-               const std::string& packedList, const TBackupScan& scan, TStringList& stored, TStringList& unreadable);
+               const std::string& packedList, const TBackupScan& scan, TStringList& stored,
+               std::vector<TLeftOutFile>& unreadable);
 
 private:
-    void StoreFiles(TPoint& point, const TBackupScan& scan, TStringList& stored, TStringList& unreadable);
+    void StoreFiles(TPoint& point, const TBackupScan& scan, TStringList& stored, std::vector<TLeftOutFile>& unreadable);
     TFileEntry EntryFor(const TFileToBackup& file, bool stored, const TMD5Digest& digest) const;
     void StorePacked(const TFileToBackup& file, bool ok, const std::string& data, const TMD5Digest& digest);
     bool StoreStreamed(const TFileToBackup& file, const TScanEntry& source, std::int64_t& dataLength);

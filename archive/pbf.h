@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/archive_io.h"
+#include "archive/backup_report.h"
 #include "archive/pbf_format.h"
 #include "support/kzlib.h"
 #include "support/listtext.h"
@@ -174,16 +175,9 @@ public:
     std::string FProjectFolder; // absolute, with a trailing '/'
     TStringList FExcludeMasks;
     TStringList FExcludeFolders;
-    TStringList FUnreadableFiles;
-    // The same files as the file system names them: relative to the project folder, with '/'
-    // (a name the format cannot hold may contain a backslash).
-    TStringList FUnreadablePaths;
-    // Why each could not be read (the system's text), empty where that is not known.
-    TStringList FUnreadableReasons;
-    // FIFOs, sockets and devices the last backup met: never opened, not errors. Paths as in
-    // FUnreadablePaths, each with its kind ("FIFO", "socket", "device").
-    TStringList FSkippedPaths;
-    TStringList FSkippedKinds;
+    // What the last backup left out, and what it stored.
+    std::vector<TLeftOutFile> FUnreadable;
+    std::vector<TSkippedFile> FSkipped;
     TStringList FStoredFiles;
     std::vector<TToDoItem> FToDoItems;
     std::uint8_t FCompression = kCompressionZlib;

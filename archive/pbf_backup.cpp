@@ -52,18 +52,12 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
     TBackupScan scan;
     TWorkPool pool; // declared after the scan: its tasks read the scan's sources until it is let go of
     BuildEffectiveList(PointCount() - 1, quiet);
-    FUnreadableFiles.clear();
-    FUnreadablePaths.clear();
-    FUnreadableReasons.clear();
-    FSkippedPaths.clear();
-    FSkippedKinds.clear();
+    FUnreadable.clear();
+    FSkipped.clear();
     FStoredFiles.clear();
     scan = ScanForBackup(*this, pool, quiet);
-    FUnreadableFiles = scan.Unreadable;
-    FUnreadablePaths = scan.UnreadablePaths;
-    FUnreadableReasons = scan.UnreadableReasons;
-    FSkippedPaths = scan.SkippedPaths;
-    FSkippedKinds = scan.SkippedKinds;
+    FUnreadable = scan.Unreadable;
+    FSkipped = scan.Skipped;
     if (scan.FilesToBackup.empty() && scan.Found == EffectiveCount())
         return kBackupNothingNew;
 
@@ -88,13 +82,8 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
 
     TBlockWriter writer(pool, *progress, HasFlag(pfCompareByHash), FCompression);
     Update(std::move(next), [&](TPoint& block, const TWriteAt& writeAt) {
-        writer.Write(block, writeAt, packedDescription, packedList, scan, FStoredFiles, FUnreadableFiles);
+        writer.Write(block, writeAt, packedDescription, packedList, scan, FStoredFiles, FUnreadable);
     });
-    // Files that could not be read when their turn came are named as well.
-    for (std::size_t i = FUnreadablePaths.size(); i < FUnreadableFiles.size(); ++i) {
-        FUnreadablePaths.push_back(ToNativeName(FUnreadableFiles[i]));
-        FUnreadableReasons.emplace_back();
-    }
     return kBackupWritten;
 }
 

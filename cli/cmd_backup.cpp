@@ -25,20 +25,20 @@ void PrintRows(std::vector<TReportRow>& rows) {
 
 // FIFOs, sockets and devices: listed, never errors.
 void AddSkipped(const TPBF& pbf, std::vector<TReportRow>& rows) {
-    for (std::size_t i = 0; i < pbf.FSkippedPaths.size(); ++i)
-        rows.push_back({pbf.FSkippedPaths[i], "skipped", pbf.FSkippedKinds[i]});
+    for (const TSkippedFile& file : pbf.FSkipped)
+        rows.push_back({file.Path, "skipped", file.Kind});
 }
 
 // The backup report: every unreadable, skipped and stored file sorted by name, then the summary.
 void PrintReport(const TPBF& pbf) {
     std::vector<TReportRow> rows;
-    for (const std::string& path : pbf.FUnreadablePaths)
-        rows.push_back({path, "error", {}});
+    for (const TLeftOutFile& file : pbf.FUnreadable)
+        rows.push_back({file.Path, "error", {}});
     for (const std::string& name : pbf.FStoredFiles)
         rows.push_back({ShownName(name), "ok", {}});
     AddSkipped(pbf, rows);
     PrintRows(rows);
-    std::printf("%zu files successfully copied, %zu errors!\n", pbf.FStoredFiles.size(), pbf.FUnreadableFiles.size());
+    std::printf("%zu files successfully copied, %zu errors!\n", pbf.FStoredFiles.size(), pbf.FUnreadable.size());
 }
 
 } // namespace
@@ -61,12 +61,10 @@ int RunBackup(const std::vector<std::string>& words) {
         std::printf("Restore point %d, version %s.\n", pbf->PointCount() - 1, VersionText(version).c_str());
     }
     std::fflush(stdout);
-    for (std::size_t i = 0; i < pbf->FUnreadablePaths.size(); ++i) {
-        const std::string& why = pbf->FUnreadableReasons[i];
-        std::fprintf(stderr, "vorkeep-cli backup: cannot back up %s%s%s\n",
-                     QuotedName(pbf->FUnreadablePaths[i], true).c_str(), why.empty() ? "" : ": ", why.c_str());
-    }
-    return pbf->FUnreadablePaths.empty() ? kExitOk : kExitUnreadable;
+    for (const TLeftOutFile& file : pbf->FUnreadable)
+        std::fprintf(stderr, "vorkeep-cli backup: cannot back up %s%s%s\n", QuotedName(file.Path, true).c_str(),
+                     file.Reason.empty() ? "" : ": ", file.Reason.c_str());
+    return pbf->FUnreadable.empty() ? kExitOk : kExitUnreadable;
 }
 
 } // namespace vk::cli

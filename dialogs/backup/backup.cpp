@@ -172,14 +172,17 @@ void TfrmVKBackup::Finish(std::uint8_t result) {
     if (!written)
         InfoBox(parentWidget(), "Backup info!!", "No new files.");
     // With nothing new, the report still lists what was left out, as the command line does.
-    if (written || !FPBF.FUnreadableFiles.empty() || !FPBF.FSkippedPaths.empty()) {
+    if (written || !FPBF.FUnreadable.empty() || !FPBF.FSkipped.empty()) {
         FReport = std::make_unique<TfrmVKBackupReport>(parentWidget());
-        FReport->AddRows(ShownNames(FPBF.FUnreadableFiles), "error");
+        TStringList unreadable;
+        for (const TLeftOutFile& file : FPBF.FUnreadable)
+            unreadable.push_back(file.Name);
+        FReport->AddRows(ShownNames(unreadable), "error");
         FReport->AddRows(ShownNames(FPBF.FStoredFiles), "ok");
         // FIFOs, sockets and devices, with their kind, as the command line lists them.
         TStringList skipped;
-        for (std::size_t i = 0; i < FPBF.FSkippedPaths.size(); ++i)
-            skipped.push_back(FPBF.FSkippedPaths[i] + " (" + FPBF.FSkippedKinds[i] + ")");
+        for (const TSkippedFile& file : FPBF.FSkipped)
+            skipped.push_back(file.Path + " (" + file.Kind + ")");
         FReport->AddRows(skipped, "skipped");
         FReport->exec();
     }

@@ -91,4 +91,30 @@ protected:
     std::unique_ptr<TPBF> pbf;
 };
 
+// One field of each file the last backup left out or skipped, in the backup's order.
+inline TStringList UnreadableNames(const TPBF& pbf) {
+    TStringList names;
+    for (const TLeftOutFile& file : pbf.FUnreadable)
+        names.push_back(file.Name);
+    return names;
+}
+inline TStringList UnreadablePaths(const TPBF& pbf) {
+    TStringList paths;
+    for (const TLeftOutFile& file : pbf.FUnreadable)
+        paths.push_back(file.Path);
+    return paths;
+}
+inline TStringList UnreadableReasons(const TPBF& pbf) {
+    TStringList reasons;
+    for (const TLeftOutFile& file : pbf.FUnreadable)
+        reasons.push_back(file.Reason);
+    return reasons;
+}
+inline TStringList SkippedPaths(const TPBF& pbf) {
+    TStringList paths;
+    for (const TSkippedFile& file : pbf.FSkipped)
+        paths.push_back(file.Path);
+    return paths;
+}
+
 } // namespace vk

@@ -158,7 +158,7 @@ TEST_F(BackupTest, ExclusionsByFolderAndMask) {
     auto names = Names(0);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"keep.txt", "notes.tmp\\inside.txt", "src\\bin\\keep.c"}));
-    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+    EXPECT_TRUE(pbf->FUnreadable.empty());
 }
 
 TEST_F(BackupTest, InvalidMaskEndsTheBackupBeforeAnythingIsWritten) {
@@ -184,12 +184,12 @@ TEST_F(BackupTest, FilesThatCannotBeStoredNowAreMissingFromTheRestorePoint) {
     Remove("later");
     ASSERT_EQ(::mkfifo((Project() + "later").c_str(), 0600), 0);
     EXPECT_EQ(Backup(), kBackupWritten) << "the newest restore point held it";
-    EXPECT_EQ(pbf->FSkippedPaths, TStringList{"later"});
+    EXPECT_EQ(SkippedPaths(*pbf), TStringList{"later"});
     EXPECT_EQ(Names(1), std::vector<std::string>{"good"});
     // Never held and nothing else changed: nothing to write.
     EXPECT_EQ(Backup(), kBackupNothingNew);
-    EXPECT_EQ(pbf->FSkippedPaths, TStringList{"later"});
-    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+    EXPECT_EQ(SkippedPaths(*pbf), TStringList{"later"});
+    EXPECT_TRUE(pbf->FUnreadable.empty());
 }
 
 // Readable, for the scan, is what opening the file for reading allows: for its owner, for
@@ -263,9 +263,10 @@ TEST_F(BackupTest, SpecialFilesAreSkippedAndLinksNeverFollowed) {
     auto names = Names(0);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"linkdir", "linkfile", "loop", "real\\file.txt"}));
-    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
-    EXPECT_EQ(pbf->FSkippedPaths, TStringList{"pipe"});
-    EXPECT_EQ(pbf->FSkippedKinds, TStringList{"FIFO"});
+    EXPECT_TRUE(pbf->FUnreadable.empty());
+    ASSERT_EQ(pbf->FSkipped.size(), 1u);
+    EXPECT_EQ(pbf->FSkipped[0].Path, "pipe");
+    EXPECT_EQ(pbf->FSkipped[0].Kind, "FIFO");
     EXPECT_EQ(Content(0, "linkfile"), Project() + "real/file.txt") << "the target, not what it points to";
     EXPECT_EQ(Content(0, "loop"), ".");
 }
@@ -278,11 +279,11 @@ TEST_F(BackupTest, NamesTheFormatCannotHoldAreUnreadable) {
     Put("sub/back\\slash", "4");
     ASSERT_EQ(Backup(), kBackupWritten);
     EXPECT_EQ(Names(0), std::vector<std::string>{"ok"});
-    auto unreadable = pbf->FUnreadableFiles;
+    auto unreadable = UnreadableNames(*pbf);
     std::sort(unreadable.begin(), unreadable.end());
     EXPECT_EQ(unreadable, (TStringList{"back\\slash", "line\nbreak", "sub\\back\\slash"}));
     // The archive's form cannot tell a folder from a backslash; the paths can.
-    auto paths = pbf->FUnreadablePaths;
+    auto paths = UnreadablePaths(*pbf);
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (TStringList{"back\\slash", "line\nbreak", "sub/back\\slash"}));
 }
@@ -396,7 +397,7 @@ TEST_F(BackupTest, ArchiveInsideItsProjectFolderIsNotStoredInItself) {
         Put("a.txt", "a");
         ASSERT_EQ(Backup(), kBackupWritten);
         EXPECT_EQ(Names(0), std::vector<std::string>{"a.txt"});
-        EXPECT_TRUE(pbf->FUnreadableFiles.empty());
+        EXPECT_TRUE(pbf->FUnreadable.empty());
         EXPECT_EQ(Backup(), kBackupNothingNew);
         Put("b.txt", "b");
         ASSERT_EQ(Backup(), kBackupWritten);

@@ -56,8 +56,8 @@ TEST_F(HostileFolder, SpecialFilesAndLinkLoopsAreListedOrStoredNeverOpened) {
     EXPECT_EQ(Sorted(Names(0)),
               (std::vector<std::string>{"a", "b", "null", "ok.txt", "sub\\keep.c", "sub\\root", "sub\\up", "zeros"}));
     EXPECT_EQ(Content(0, "zeros"), "/dev/zero");
-    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
-    EXPECT_EQ(Sorted(pbf->FSkippedPaths), (std::vector<std::string>{"sock", "sub/pipe"}));
+    EXPECT_TRUE(pbf->FUnreadable.empty());
+    EXPECT_EQ(Sorted(SkippedPaths(*pbf)), (std::vector<std::string>{"sock", "sub/pipe"}));
     ExpectSound(ArchivePath());
 }
 
@@ -86,8 +86,8 @@ TEST_F(HostileFolder, UnreadableSubFolderIsListedAndTheRestIsStored) {
     const bool ok = AsUnprivileged([this] {
         TPBF child(ArchivePath());
         return child.Open() == kOpenOk && child.Backup({}, "", true) == kBackupWritten &&
-               child.FUnreadableFiles == TStringList{"locked\\"} && child.FStoredFiles == TStringList{"open.txt"} &&
-               child.FUnreadableReasons == TStringList{"Permission denied"};
+               UnreadableNames(child) == TStringList{"locked\\"} && child.FStoredFiles == TStringList{"open.txt"} &&
+               UnreadableReasons(child) == TStringList{"Permission denied"};
     });
     ::chmod((Project() + "locked").c_str(), 0755);
     EXPECT_TRUE(ok) << "the backup skipped the folder and listed it";
@@ -145,7 +145,7 @@ TEST_F(HostileFolder, FilesThatChangeBetweenScanAndStore) {
             Put("after.txt", "a");
             pbf->FProgressFactory = [&] { return std::make_unique<ChangeBeforeStoring>([&] { c.Change(path); }); };
             ASSERT_EQ(Backup(), kBackupWritten);
-            EXPECT_EQ(pbf->FUnreadableFiles, c.Stored ? TStringList{} : TStringList{"changing"});
+            EXPECT_EQ(UnreadableNames(*pbf), c.Stored ? TStringList{} : TStringList{"changing"});
             Reopen();
             EXPECT_EQ(Content(0, "before.txt"), "b");
             EXPECT_EQ(Content(0, "after.txt"), "a");
@@ -168,8 +168,8 @@ TEST_F(HostileFolder, FileOf2GiBIsListedWithoutBeingRead) {
         ASSERT_EQ(::truncate(huge.c_str(), std::int64_t{1} << 31), 0); // sparse: costs no disk
         ASSERT_EQ(Backup(), kBackupWritten);
         EXPECT_EQ(Names(0), std::vector<std::string>{"small"});
-        EXPECT_EQ(pbf->FUnreadableFiles, TStringList{"huge.bin"});
-        EXPECT_EQ(pbf->FUnreadableReasons, TStringList{"File too large"});
+        EXPECT_EQ(UnreadableNames(*pbf), TStringList{"huge.bin"});
+        EXPECT_EQ(UnreadableReasons(*pbf), TStringList{"File too large"});
         pbf.reset();
         std::filesystem::remove_all(Project());
         std::filesystem::remove(ArchivePath());
@@ -248,7 +248,7 @@ TEST_F(HostileFolder, WideTreeIsScannedWithinASmallDescriptorLimit) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(result, kBackupWritten);
     EXPECT_EQ(pbf->PointNewCount(0), 400);
-    EXPECT_TRUE(pbf->FUnreadableFiles.empty()) << pbf->FUnreadableFiles.front();
+    EXPECT_TRUE(pbf->FUnreadable.empty()) << pbf->FUnreadable.front().Name;
 }
 
 // 65,536 files take long to create; run with VORKEEP_SLOW_TESTS=1.

@@ -114,14 +114,14 @@ TEST_P(LinkBackup, LinksAreStoredAsLinksAndSpecialFilesAreSkipped) {
     }
 
     std::map<std::string, std::string> unreadable;
-    for (std::size_t i = 0; i < pbf->FUnreadablePaths.size(); ++i)
-        unreadable[pbf->FUnreadablePaths[i]] = pbf->FUnreadableReasons[i];
+    for (const TLeftOutFile& file : pbf->FUnreadable)
+        unreadable[file.Path] = file.Reason;
     EXPECT_EQ(unreadable, (std::map<std::string, std::string>{{"back\\slash", kBackslashReason},
                                                               {"cr\rname", kLineBreakReason},
                                                               {"line\nbreak", kLineBreakReason}}));
     std::map<std::string, std::string> skipped;
-    for (std::size_t i = 0; i < pbf->FSkippedPaths.size(); ++i)
-        skipped[pbf->FSkippedPaths[i]] = pbf->FSkippedKinds[i];
+    for (const TSkippedFile& file : pbf->FSkipped)
+        skipped[file.Path] = file.Kind;
     std::map<std::string, std::string> expectedSkipped{{"pipe", "FIFO"}, {"sock", "socket"}};
     if (device)
         expectedSkipped["null"] = "device";
@@ -144,8 +144,8 @@ TEST_P(LinkBackup, LinkInsideAFolderAndOnlyLinksAndSpecialFiles) {
     EXPECT_EQ(Backup(), kBackupWritten);
     EXPECT_EQ(Names(0), std::vector<std::string>{"a\\b\\up"});
     EXPECT_EQ(Content(0, "a\\b\\up"), "../../elsewhere");
-    EXPECT_TRUE(pbf->FUnreadableFiles.empty());
-    EXPECT_EQ(pbf->FSkippedPaths, TStringList{"a/pipe"});
+    EXPECT_TRUE(pbf->FUnreadable.empty());
+    EXPECT_EQ(SkippedPaths(*pbf), TStringList{"a/pipe"});
 }
 
 INSTANTIATE_TEST_SUITE_P(ByHashAndByDate, LinkBackup, ::testing::Bool());

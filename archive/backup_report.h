@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vk {
+
+// A file a backup left out: it could not be read, or its name cannot be stored.
+struct TLeftOutFile {
+    std::string Name; // as the archive would name it, with '\'
+    // Below the project folder as the file system names it, with '/': a name the format cannot
+    // hold may itself hold a '\', which only this tells apart.
+    std::string Path;
+    std::string Reason; // the system's or the format's reason; empty where none is known
+};
+
+// A FIFO, socket or device: never opened, and no error.
+struct TSkippedFile {
+    std::string Path; // as TLeftOutFile::Path
+    std::string Kind; // "FIFO", "socket" or "device"
+};
+
+} // namespace vk
