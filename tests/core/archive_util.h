@@ -92,29 +92,24 @@ protected:
 };
 
 // One field of each file the last backup left out or skipped, in the backup's order.
+template <typename TRecord>
+TStringList FieldOf(const std::vector<TRecord>& records, std::string TRecord::*field) {
+    TStringList values;
+    for (const TRecord& record : records)
+        values.push_back(record.*field);
+    return values;
+}
 inline TStringList UnreadableNames(const TPBF& pbf) {
-    TStringList names;
-    for (const TLeftOutFile& file : pbf.FUnreadable)
-        names.push_back(file.Name);
-    return names;
+    return FieldOf(pbf.FUnreadable, &TLeftOutFile::Name);
 }
 inline TStringList UnreadablePaths(const TPBF& pbf) {
-    TStringList paths;
-    for (const TLeftOutFile& file : pbf.FUnreadable)
-        paths.push_back(file.Path);
-    return paths;
+    return FieldOf(pbf.FUnreadable, &TLeftOutFile::Path);
 }
 inline TStringList UnreadableReasons(const TPBF& pbf) {
-    TStringList reasons;
-    for (const TLeftOutFile& file : pbf.FUnreadable)
-        reasons.push_back(file.Reason);
-    return reasons;
+    return FieldOf(pbf.FUnreadable, &TLeftOutFile::Reason);
 }
 inline TStringList SkippedPaths(const TPBF& pbf) {
-    TStringList paths;
-    for (const TSkippedFile& file : pbf.FSkipped)
-        paths.push_back(file.Path);
-    return paths;
+    return FieldOf(pbf.FSkipped, &TSkippedFile::Path);
 }
 
 } // namespace vk
