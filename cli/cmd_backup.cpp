@@ -43,9 +43,7 @@ void PrintReport(const TPBF& pbf) {
 
 } // namespace
 
-int RunBackup(const std::vector<std::string>& words) {
-    const TArgs args(words, {"--version", "--description"}, {});
-    args.ExpectPositional(1, 1);
+int RunBackup(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Write, true);
     const TVersion version = args.Has("--version") ? ParseVersion(args.Value("--version")) : ProposedVersion(*pbf);
     UseTerminalProgress(*pbf);

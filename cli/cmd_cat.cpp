@@ -9,9 +9,7 @@
 
 namespace vk::cli {
 
-int RunCat(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
-    args.ExpectPositional(3, 3);
+int RunCat(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
     const std::string name = ToStoredName(args.Positional()[2]);

@@ -11,9 +11,7 @@
 
 namespace vk::cli {
 
-int RunCheck(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--read-data", "--json"});
-    args.ExpectPositional(1, 1);
+int RunCheck(const TArgs& args) {
     // A missing archive is not a damaged one.
     if (const std::string problem = ArchiveFileProblem(args.Positional()[0]); !problem.empty())
         throw Error(problem);

@@ -27,9 +27,7 @@ std::string StoredVersion(const TPBF& pbf, const std::string& name, const std::s
 
 } // namespace
 
-int RunCompare(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
-    args.ExpectPositional(3, 4);
+int RunCompare(const TArgs& args) {
     const std::vector<std::string>& pos = args.Positional();
     auto pbf = OpenArchive(pos[0], TAccess::Read);
     const std::string name = ToStoredName(pos[1]);

@@ -28,18 +28,9 @@ std::string TypedExcludedFolder(const std::string& typed) {
 
 } // namespace
 
-int RunCreate(const std::vector<std::string>& words) {
-    const TArgs args(
-        words, {"--name", "--folder", "--description", "--compare", "--compression", "--mask", "--exclude-folder"}, {});
-    args.ExpectPositional(1, 1);
-    if (!args.Has("--name") || !args.Has("--folder"))
-        throw UsageError("--name and --folder are required");
+int RunCreate(const TArgs& args) {
     const std::string compare = args.Value("--compare", "hash");
     const std::string compression = args.Value("--compression", "zlib");
-    if (compare != "hash" && compare != "date")
-        throw UsageError("--compare takes hash or date");
-    if (compression != "zlib" && compression != "none")
-        throw UsageError("--compression takes zlib or none");
 
     const std::string archive = args.Positional()[0];
     const std::string folder = AbsoluteFolder(args.Value("--folder"));

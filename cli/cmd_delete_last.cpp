@@ -6,9 +6,7 @@
 
 namespace vk::cli {
 
-int RunDeleteLast(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
-    args.ExpectPositional(1, 1);
+int RunDeleteLast(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Write);
     if (pbf->PointCount() == 0)
         throw Error("There is no restore point to delete: the archive has none.");

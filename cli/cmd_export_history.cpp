@@ -4,9 +4,7 @@
 
 namespace vk::cli {
 
-int RunExportHistory(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
-    args.ExpectPositional(2, 2);
+int RunExportHistory(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     ExportHistory(*pbf, args.Positional()[1]);
     return 0;

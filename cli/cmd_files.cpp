@@ -8,9 +8,7 @@
 
 namespace vk::cli {
 
-int RunFiles(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--json"});
-    args.ExpectPositional(1, 2);
+int RunFiles(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     if (args.Flag("--json") && pbf->PointCount() == 0) {
         PrintJson(FilesJson(*pbf));

@@ -8,9 +8,7 @@
 
 namespace vk::cli {
 
-int RunFind(const std::vector<std::string>& words) {
-    const TArgs args(words, {"--point"}, {"--json"});
-    args.ExpectPositional(2, 2);
+int RunFind(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const TNamePattern pattern(args.Positional()[1]);
     std::vector<TFoundVersion> found;

@@ -9,11 +9,7 @@
 
 namespace vk::cli {
 
-int RunGrep(const std::vector<std::string>& words) {
-    const TArgs args(words, {"--point", "--name"}, {"--all"});
-    args.ExpectPositional(2, 2);
-    if (args.Has("--point") && args.Flag("--all"))
-        throw UsageError("--point and --all cannot be given together");
+int RunGrep(const TArgs& args) {
     const TLineRegex regex = [&] {
         try {
             return TLineRegex(args.Positional()[1]);

@@ -8,9 +8,7 @@
 
 namespace vk::cli {
 
-int RunHistory(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--json"});
-    args.ExpectPositional(2, 2);
+int RunHistory(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const std::string name = ToStoredName(args.Positional()[1]);
     if (args.Flag("--json")) {

@@ -21,9 +21,7 @@ void PrintList(const char* caption, const TStringList& list, bool shownNames) {
 
 } // namespace
 
-int RunInfo(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--json"});
-    args.ExpectPositional(1, 1);
+int RunInfo(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     if (args.Flag("--json")) {
         PrintJson(InfoJson(*pbf));

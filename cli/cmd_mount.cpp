@@ -43,9 +43,7 @@ void CheckMountFolder(const std::string& folder, const std::string& typed) {
 } // namespace
 #endif
 
-int RunMount(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--background"});
-    args.ExpectPositional(2, 2);
+int RunMount(const TArgs& args) {
 #ifndef VORKEEP_FUSE
     throw Error("This vorkeep-cli was built without libfuse3, so it cannot mount archives.");
 #else

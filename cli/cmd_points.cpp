@@ -9,9 +9,7 @@
 
 namespace vk::cli {
 
-int RunPoints(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {"--json"});
-    args.ExpectPositional(1, 1);
+int RunPoints(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     if (args.Flag("--json")) {
         PrintJson(PointsJson(*pbf));

@@ -15,14 +15,11 @@ namespace vk::cli {
 
 namespace {
 
+// --overwrite's value, one that its declaration allows.
 int OverwriteChoice(const std::string& mode) {
-    if (mode == "skip")
-        return ocSkipAll;
     if (mode == "overwrite")
         return ocOverwriteAll;
-    if (mode == "newer")
-        return ocOnlyNewer;
-    throw UsageError("--overwrite takes skip, overwrite or newer");
+    return mode == "newer" ? ocOnlyNewer : ocSkipAll;
 }
 
 // The files the NAMEs stand for: the file of that name, or every file below the folder of that name.
@@ -72,11 +69,7 @@ std::vector<TEffectiveFile> FirstOfEachName(const std::vector<TEffectiveFile>& f
 
 } // namespace
 
-int RunRestore(const std::vector<std::string>& words) {
-    const TArgs args(words, {"--to", "--overwrite"}, {"--no-paths"});
-    args.ExpectPositional(2, SIZE_MAX);
-    if (!args.Has("--to"))
-        throw UsageError("--to is required");
+int RunRestore(const TArgs& args) {
     const int choice = OverwriteChoice(args.Value("--overwrite", "skip"));
     const bool keepPaths = !args.Flag("--no-paths");
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);

@@ -114,13 +114,9 @@ int On(const std::string& archive, const TSchedule& schedule) {
 
 } // namespace
 
-int RunSchedule(const std::vector<std::string>& words) {
-    const TArgs args(words, {"--at"}, {"--list"});
-    if (args.Flag("--list")) {
-        args.ExpectPositional(0, 0);
+int RunSchedule(const TArgs& args) {
+    if (args.Flag("--list"))
         return List();
-    }
-    args.ExpectPositional(2, 2);
     const std::string archive = fs::absolute(args.Positional()[0]).lexically_normal().string();
     const std::string& every = args.Positional()[1];
     if (every == "off") {

@@ -6,9 +6,7 @@
 
 namespace vk::cli {
 
-int RunShrink(const std::vector<std::string>& words) {
-    const TArgs args(words, {}, {});
-    args.ExpectPositional(1, 1);
+int RunShrink(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Write);
     const std::int64_t before = pbf->ArchiveSize();
     pbf->Shrink();

@@ -31,27 +31,28 @@ const std::vector<TExitCode>& ExitCodes();
 // "Exit codes:" and one line per code, as --help ends.
 std::string ExitCodesText();
 
-// One command of vorkeep-cli. `Run` receives the words after the command name and returns the
-// exit code; errors are thrown (vk::Error for the engine's texts, UsageError for bad words).
+// One command of vorkeep-cli. `Run` receives the words after the command name, already read by
+// `Syntax`, and returns the exit code; errors are thrown (vk::Error for the engine's texts,
+// UsageError for bad words).
 struct TCommand {
     const char* Name;
-    const char* Usage;   // the words after the command name
+    TSyntax Syntax;      // its arguments and options, the words after the command name
     const char* Summary; // one line
     const char* Details; // shown by --help below the usage
-    int (*Run)(const std::vector<std::string>& words);
+    int (*Run)(const TArgs& args);
 };
 
-int RunCreate(const std::vector<std::string>& words);
-int RunInfo(const std::vector<std::string>& words);
-int RunPoints(const std::vector<std::string>& words);
-int RunFiles(const std::vector<std::string>& words);
-int RunBackup(const std::vector<std::string>& words);
-int RunRestore(const std::vector<std::string>& words);
-int RunCat(const std::vector<std::string>& words);
-int RunHistory(const std::vector<std::string>& words);
-int RunDeleteLast(const std::vector<std::string>& words);
-int RunShrink(const std::vector<std::string>& words);
-int RunCheck(const std::vector<std::string>& words);
+int RunCreate(const TArgs& args);
+int RunInfo(const TArgs& args);
+int RunPoints(const TArgs& args);
+int RunFiles(const TArgs& args);
+int RunBackup(const TArgs& args);
+int RunRestore(const TArgs& args);
+int RunCat(const TArgs& args);
+int RunHistory(const TArgs& args);
+int RunDeleteLast(const TArgs& args);
+int RunShrink(const TArgs& args);
+int RunCheck(const TArgs& args);
 inline constexpr const char* kCheckDetails =
     "Checks the layout without changing the archive: block sizes against their contents and the file,\n"
     "name lists against counts, references to older stored records, stored sizes, unique names, the\n"
@@ -62,15 +63,15 @@ inline constexpr const char* kCheckDetails =
     "cannot be written; then it is reported and the archive is checked as it will be after the\n"
     "rollback. --read-data also unpacks every stored file and compares its size and MD5 digest.\n"
     "Prints one line per finding (damage or note).";
-int RunCompare(const std::vector<std::string>& words);
-int RunFind(const std::vector<std::string>& words);
+int RunCompare(const TArgs& args);
+int RunFind(const TArgs& args);
 inline constexpr const char* kFindDetails =
     "PATTERN is plain text found anywhere in a file's relative name, or a wildcard (* and ?) that the\n"
     "whole file name or the whole relative name must match; letter case does not count. Prints one line\n"
     "per version a restore point stored (new or changed): rpid, version, file date, size, name; and\n"
     "\"deleted\" with the restore point's date where a file is gone. Lines are grouped by file. With\n"
     "--point, the matching files of that restore point with the rpid that stores each one.";
-int RunGrep(const std::vector<std::string>& words);
+int RunGrep(const TArgs& args);
 inline constexpr const char* kGrepDetails =
     "Searches the newest restore point, restore point P, or with --all every stored version of every\n"
     "file, each distinct content once, and prints what it finds as it goes. REGEX is a POSIX extended\n"
@@ -81,8 +82,8 @@ inline constexpr const char* kGrepDetails =
     "rpid:name: binary file matches for a file holding zero bytes. --name (repeatable) searches only\n"
     "files whose name or relative name matches MASK, as find's PATTERN. Exits 0 when a line matched,\n"
     "1 when none did, 2 when REGEX is bad (wrong syntax, a back-reference, too big).";
-int RunExportHistory(const std::vector<std::string>& words);
-int RunSchedule(const std::vector<std::string>& words);
+int RunExportHistory(const TArgs& args);
+int RunSchedule(const TArgs& args);
 inline constexpr const char* kScheduleDetails =
     "Writes a systemd user timer and service under $XDG_CONFIG_HOME/systemd/user that run\n"
     "\"vorkeep-cli backup ARCHIVE --description 'Scheduled backup'\": hourly on the hour, daily at\n"
@@ -91,7 +92,7 @@ inline constexpr const char* kScheduleDetails =
     "otherwise the commands that enable it are shown. \"off\" disables and removes the timer;\n"
     "--list shows every scheduled archive. An archive or program path that is not UTF-8 is refused:\n"
     "systemd reads unit files as UTF-8 only.";
-int RunMount(const std::vector<std::string>& words);
+int RunMount(const TArgs& args);
 inline constexpr const char* kMountDetails =
     "Shows every restore point as a read-only folder below DIR, named by its number and version\n"
     "(\"0007 1.2.0.31\"), and a link \"latest\" to the newest; the files carry their stored sizes, dates and\n"

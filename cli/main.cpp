@@ -24,7 +24,7 @@ void PrintOverview(std::FILE* out) {
 }
 
 void PrintUsage(std::FILE* out, const TCommand& command) {
-    std::fprintf(out, "Usage: vorkeep-cli %s %s\n", command.Name, command.Usage);
+    std::fprintf(out, "Usage: vorkeep-cli %s %s\n", command.Name, SyntaxText(command.Syntax).c_str());
     if (out == stdout) {
         std::string summary = command.Summary;
         summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     words.erase(words.begin());
     try {
-        return command->Run(words);
+        return command->Run(TArgs(words, command->Syntax));
     } catch (const HelpRequest&) {
         PrintUsage(stdout, *command);
         return kExitOk;

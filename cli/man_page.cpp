@@ -69,7 +69,7 @@ std::string ManPage(const std::string& version, const std::string& date) {
     page += ".PP\n" + Roff(kArgumentsNote) + "\n";
     page += ".SH COMMANDS\n";
     for (const TCommand& command : Commands()) {
-        page += ".TP\n\\fB" + Roff(command.Name) + "\\fR " + RoffUsage(command.Usage) + "\n";
+        page += ".TP\n\\fB" + Roff(command.Name) + "\\fR " + RoffUsage(SyntaxText(command.Syntax)) + "\n";
         page += Roff(Sentence(command.Summary)) + "\n";
         if (*command.Details)
             page += Roff(command.Details) + "\n";
