@@ -1,5 +1,6 @@
 #include "cli/args.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vk::cli {
@@ -121,16 +122,20 @@ TArgs::TArgs(const std::vector<std::string>& words, const TSyntax& syntax) {
 }
 
 void TArgs::Check(const TSyntax& syntax) const {
+    CheckCount(syntax);
+    CheckRequired(syntax);
+    CheckExclusions(syntax);
+    CheckChoices(syntax);
+}
+
+void TArgs::CheckCount(const TSyntax& syntax) const {
     std::size_t min = 0, max = 0;
-    std::vector<std::string> required;
     bool alone = false;
     for (const TSyntaxItem& item : syntax) {
         min += item.Kind == TItemKind::Argument ? 1 : 0;
         max += item.Kind == TItemKind::Argument || item.Kind == TItemKind::OptionalArgument ? 1 : 0;
         if (item.Kind == TItemKind::MoreArguments)
             max = SIZE_MAX;
-        if (item.Kind == TItemKind::Required)
-            required.push_back(item.Name);
         alone = alone || (item.Kind == TItemKind::Alone && FFlags.count(item.Name));
     }
     if (alone)
@@ -139,21 +144,32 @@ void TArgs::Check(const TSyntax& syntax) const {
         throw UsageError("missing arguments");
     if (FPositional.size() > max)
         throw UsageError("too many arguments");
+}
+
+void TArgs::CheckRequired(const TSyntax& syntax) const {
+    std::vector<std::string> required;
+    for (const TSyntaxItem& item : syntax)
+        if (item.Kind == TItemKind::Required)
+            required.push_back(item.Name);
     for (const std::string& name : required)
         if (!FValues.count(name))
             throw UsageError(Enumeration(required, "and") + (required.size() == 1 ? " is" : " are") + " required");
+}
+
+void TArgs::CheckExclusions(const TSyntax& syntax) const {
     const auto given = [this](const char* name) { return FFlags.count(name) > 0 || FValues.count(name) > 0; };
     for (std::size_t i = 1; i < syntax.size(); ++i)
         if (syntax[i].ExcludesPrevious && given(syntax[i - 1].Name) && given(syntax[i].Name))
             throw UsageError(std::string(syntax[i - 1].Name) + " and " + syntax[i].Name + " cannot be given together");
+}
+
+// Only the last value counts, so only the last is checked.
+void TArgs::CheckChoices(const TSyntax& syntax) const {
     for (const TSyntaxItem& item : syntax) {
         if (item.Kind != TItemKind::Choice || !FValues.count(item.Name))
             continue;
         const std::vector<std::string> values = ChoiceValues(item.Placeholder);
-        bool found = false;
-        for (const std::string& value : values)
-            found = found || value == FValues.at(item.Name).back();
-        if (!found)
+        if (std::find(values.begin(), values.end(), FValues.at(item.Name).back()) == values.end())
             throw UsageError(std::string(item.Name) + " takes " + Enumeration(values, "or"));
     }
 }

@@ -98,8 +98,9 @@ public:
     TArgs(const std::vector<std::string>& words, const TSyntax& syntax);
 
     const std::vector<std::string>& Positional() const { return FPositional; }
-    // The accessors take declared names only (a flag, or an option with a value; Values() a
-    // repeated one) and throw std::logic_error for any other, so a misspelt name fails at once.
+    // The accessors take declared names only (Flag() a flag, Has() and Value() an option with one
+    // value, Values() a repeated one) and throw std::logic_error for any other: a misspelt name
+    // fails the first time it is read instead of reading as never given.
     bool Flag(const std::string& name) const;
     bool Has(const std::string& name) const;
     // The last value given, or `fallback`.
@@ -108,6 +109,10 @@ public:
 
 private:
     void Check(const TSyntax& syntax) const;
+    void CheckCount(const TSyntax& syntax) const;
+    void CheckRequired(const TSyntax& syntax) const;
+    void CheckExclusions(const TSyntax& syntax) const;
+    void CheckChoices(const TSyntax& syntax) const;
     void Expect(const std::string& name, const std::set<TItemKind>& kinds) const;
 
     std::vector<std::string> FPositional;

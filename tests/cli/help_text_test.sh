@@ -37,6 +37,10 @@ transcript() {
     run create --name N --folder .
     run compare p.pbf a.txt 0 1 2
     run grep p.pbf x --point 1 --all
+    run grep p.pbf x --all --point=1
+    run create q.pbf --name N --folder . --compare md5
+    run create q.pbf --name N --folder . --compare=date --compression zip
+    run restore p.pbf 0 --to d --overwrite always
     run schedule --list p.pbf
     run schedule p.pbf
     echo "\$ vorkeep_cli_man_page 1.0 2000-01-01"
