@@ -43,7 +43,7 @@ void CheckMountFolder(const std::string& folder, const std::string& typed) {
 } // namespace
 #endif
 
-int RunMount(const TArgs& args) {
+int RunMount([[maybe_unused]] const TArgs& args) {
 #ifndef VORKEEP_FUSE
     throw Error("This vorkeep-cli was built without libfuse3, so it cannot mount archives.");
 #else
