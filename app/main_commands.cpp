@@ -6,7 +6,7 @@
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
 #include "qtcommon/kmsg.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "support/program_info.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "qtcommon/kmsg.h"
 #include "support/base64.h"
 #include "support/config_document.h"
-#include "support/kxml.h"
+#include "support/xml.h"
 
 #include <QToolBar>
 
@@ -74,7 +74,7 @@ void TfrmVKMain::ConfigLoad() {
             return;
         }
     } catch (const XmlFileReadError& e) {
-        ErrorBox(this, kXMLReadErrorCaption, QString::fromStdString(e.what()));
+        ErrorBox(this, kXmlReadErrorCaption, QString::fromStdString(e.what()));
         ApplyInfoPanel();
         return;
     } catch (const std::exception& e) {

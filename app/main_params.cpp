@@ -4,7 +4,7 @@
 #include "archive/pbf.h"
 #include "qtcommon/kmsg.h"
 #include "support/ascii.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

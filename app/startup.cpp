@@ -4,7 +4,7 @@
 #include "app/single_instance.h"
 #include "dialogs/setup/settings.h"
 #include "support/config_document.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "support/ascii.h"
 #include "support/atomicfile.h"
-#include "support/kxml.h"
+#include "support/xml.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ constexpr const char* kOptions = "Options";
 
 // ---- writing ----
 
-void SaveTreeNode(kXMLWriter& writer, const TConfigNode& node) {
+void SaveTreeNode(TXmlWriter& writer, const TConfigNode& node) {
     writer.AddAttribute("Selected", TreeBoolText(node.selected));
     if (node.kind == TConfigNode::Kind::Project) {
         writer.TextElement(kProject, node.fileName);
@@ -85,9 +85,9 @@ std::string BooleanErrorText(const std::string& text) {
     return "'" + text + "' is not a valid boolean value";
 }
 
-void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth);
+void LoadTreeGroup(TXmlReader& reader, std::vector<TConfigNode>& level, int depth);
 
-void LoadGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth) {
+void LoadGroup(TXmlReader& reader, std::vector<TConfigNode>& level, int depth) {
     if (depth >= kMaxConfigGroupDepth)
         throw Error("Project groups are nested too deeply");
     level.push_back(TConfigNode::Group(reader.Attribute("Name"), false, false));
@@ -98,7 +98,7 @@ void LoadGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth) {
     level.back().selected = selected;
 }
 
-void LoadProject(kXMLReader& reader, std::vector<TConfigNode>& level) {
+void LoadProject(TXmlReader& reader, std::vector<TConfigNode>& level) {
     TConfigNode node = TConfigNode::Project(reader.Text(), false);
     const std::string mark = reader.Attribute("Selected");
     try {
@@ -109,7 +109,7 @@ void LoadProject(kXMLReader& reader, std::vector<TConfigNode>& level) {
     level.push_back(std::move(node));
 }
 
-void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth) {
+void LoadTreeGroup(TXmlReader& reader, std::vector<TConfigNode>& level, int depth) {
     for (;;) {
         const std::string& tag = reader.NextTag();
         if (tag.empty() || tag == std::string("/") + kList || tag == std::string("/") + kGroup)
@@ -121,14 +121,14 @@ void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int dept
     }
 }
 
-void LoadOptions(const kXMLReader& reader, TConfigDocument& doc) {
+void LoadOptions(const TXmlReader& reader, TConfigDocument& doc) {
     doc.optionsSeen = true;
     doc.options.Minimize = ParseConfigBoolean(reader.Attribute("Minimize"));
     doc.options.ShowInfoPanel = ParseConfigBoolean(reader.Attribute("ShowInfoPanel"));
     doc.options.ActionManagerInfo = reader.Attribute("ActionManagerInfo");
 }
 
-void ReadDocument(kXMLReader& reader, TConfigDocument& doc) {
+void ReadDocument(TXmlReader& reader, TConfigDocument& doc) {
     for (;;) {
         const std::string& tag = reader.NextTag();
         if (tag.empty() || tag == std::string("/") + kRoot)
@@ -186,7 +186,7 @@ bool ParseConfigBoolean(const std::string& text) {
 }
 
 std::string WriteConfigDocument(const TConfigDocument& doc) {
-    kXMLWriter writer(kConfigEncoding);
+    TXmlWriter writer(kConfigEncoding);
     writer.OpenElement(kRoot);
     writer.OpenElement(kList);
     for (const TConfigNode& node : doc.roots)
@@ -205,7 +205,7 @@ void SaveConfigFile(const std::string& path, const TConfigDocument& doc) {
 }
 
 void ReadConfigDocument(const std::string& bytes, TConfigDocument& doc) {
-    kXMLReader reader(bytes);
+    TXmlReader reader(bytes);
     ReadDocument(reader, doc);
 }
 
@@ -213,7 +213,7 @@ bool LoadConfigFile(const std::string& path, TConfigDocument& doc) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
         return false;
-    kXMLReader reader = kXMLReader::FromFile(path);
+    TXmlReader reader = TXmlReader::FromFile(path);
     ReadDocument(reader, doc);
     return true;
 }

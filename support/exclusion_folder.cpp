@@ -1,6 +1,6 @@
 #include "support/exclusion_folder.h"
 
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "support/project_fields.h"
 #include "support/stored_text.h"
 

@@ -1,6 +1,6 @@
 #include "support/fileview_rules.h"
 
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <utility>
 

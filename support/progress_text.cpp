@@ -1,6 +1,6 @@
 #include "support/progress_text.h"
 
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 namespace vk {
 

@@ -1,6 +1,6 @@
 #include "support/todo_text.h"
 
-#include "support/strep.h"
+#include "support/replace_all.h"
 #include "support/utf8.h"
 
 #include <algorithm>

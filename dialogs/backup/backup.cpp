@@ -5,7 +5,7 @@
 #include "dialogs/setup/todo.h"
 #include "qtcommon/kmsg.h"
 #include "qtcommon/plain_text.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "support/stored_text.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "dialogs/backup/frmProgress.h"
 
 #include "qtcommon/plain_text.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "support/progress_text.h"
 #include "support/stored_text.h"
 

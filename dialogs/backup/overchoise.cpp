@@ -2,7 +2,7 @@
 
 #include "qtcommon/plain_text.h"
 #include "support/daycount.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "support/stored_text.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 #include "qtcommon/kmsg.h"
 #include "support/exclusion_folder.h"
 #include "support/exclusions.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "support/stored_text.h"
 
 #include <QGridLayout>

@@ -2,8 +2,8 @@
 
 #include "qtcommon/kmsg.h"
 #include "support/desktop_entry.h"
-#include "support/kfiles.h"
-#include "support/kregrun.h"
+#include "support/desktop_integration.h"
+#include "support/paths.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -78,7 +78,7 @@ void TfrmVKSettings::showEvent(QShowEvent* event) {
 }
 
 void TfrmVKSettings::FormShow() {
-    cbAutorun->setChecked(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+    cbAutorun->setChecked(AutostartExists(TAutostartScope::User, kAutostartName));
     cbMinOnRun->setChecked(Settings.Minimize);
     cbRFile->setChecked(IsFileTypeRegistered(kFileTypeExtension, FExeName));
     cbShowInfo->setChecked(Settings.ShowInfoPanel);
@@ -88,9 +88,9 @@ void TfrmVKSettings::btnSaveClick() {
     try {
         // A failed session-start change shows as the box's state the next time.
         if (cbAutorun->isChecked())
-            SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(FExeName));
+            SetAutostart(TAutostartScope::User, kAutostartName, ExecValue(FExeName));
         else
-            RemoveAutorun(arCurrentUser, rkRun, kAutorunName);
+            RemoveAutostart(TAutostartScope::User, kAutostartName);
         if (cbRFile->isChecked())
             RegisterFileType(kFileTypeExtension, FExeName);
         else if (IsFileTypeRegistered(kFileTypeExtension, FExeName))

@@ -6,7 +6,7 @@
 #include "qtcommon/filedlg.h"
 #include "qtcommon/kmsg.h"
 #include "support/atomicfile.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <QApplication>
 #include <QClipboard>

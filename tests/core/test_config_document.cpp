@@ -1,5 +1,5 @@
 #include "support/config_document.h"
-#include "support/kxml.h"
+#include "support/xml.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "dialogs/backup/restore_model.h"
 #include "qtcommon/filedlg.h"
 #include "support/daycount.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 

@@ -3,8 +3,8 @@
 #include "app/main.h"
 #include "dialogs/setup/settings.h"
 #include "support/desktop_entry.h"
-#include "support/kfiles.h"
-#include "support/kregrun.h"
+#include "support/desktop_integration.h"
+#include "support/paths.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "support/kxml.h"
+#include "support/xml.h"
 
 #include "support/atomicfile.h"
 #include "support/fd.h"
@@ -59,25 +59,25 @@ std::string XmlUnescape(const std::string& value) {
 
 // ---- writer ----
 
-kXMLWriter::kXMLWriter(const std::string& encoding) {
+TXmlWriter::TXmlWriter(const std::string& encoding) {
     FBuffer = "<?xml version=\"1.0\" encoding=\"" + encoding + "\" ?>" + kCrLf;
 }
 
-void kXMLWriter::AddAttribute(const std::string& name, const std::string& value) {
+void TXmlWriter::AddAttribute(const std::string& name, const std::string& value) {
     FAttributes.push_back({name, value});
 }
 
-void kXMLWriter::AppendIndent() {
+void TXmlWriter::AppendIndent() {
     FBuffer.append(static_cast<std::size_t>(FDepth > 0 ? FDepth : 0), '\t');
 }
 
-void kXMLWriter::AppendAttributes() {
-    for (const TAttrRecord& a : FAttributes)
+void TXmlWriter::AppendAttributes() {
+    for (const TXmlAttribute& a : FAttributes)
         FBuffer += " " + a.Name + "=\"" + XmlEscape(a.Value) + "\"";
     FAttributes.clear();
 }
 
-void kXMLWriter::OpenElement(const std::string& name, bool empty) {
+void TXmlWriter::OpenElement(const std::string& name, bool empty) {
     AppendIndent();
     FBuffer += "<" + name;
     AppendAttributes();
@@ -88,26 +88,26 @@ void kXMLWriter::OpenElement(const std::string& name, bool empty) {
     FBuffer += std::string(">") + kCrLf;
 }
 
-void kXMLWriter::CloseElement(const std::string& name) {
+void TXmlWriter::CloseElement(const std::string& name) {
     --FDepth;
     AppendIndent();
     FBuffer += "</" + name + ">" + kCrLf;
 }
 
-void kXMLWriter::TextElement(const std::string& name, const std::string& text) {
+void TXmlWriter::TextElement(const std::string& name, const std::string& text) {
     AppendIndent();
     FBuffer += "<" + name;
     AppendAttributes();
     FBuffer += ">" + XmlEscape(text) + "</" + name + ">" + kCrLf;
 }
 
-void kXMLWriter::SaveToFile(const std::string& fileName) const {
+void TXmlWriter::SaveToFile(const std::string& fileName) const {
     WriteFileAtomically(fileName, FBuffer);
 }
 
 // ---- reader ----
 
-kXMLReader kXMLReader::FromFile(const std::string& fileName) {
+TXmlReader TXmlReader::FromFile(const std::string& fileName) {
     UniqueFd fd(OpenForReading(fileName));
     if (!fd)
         throw XmlFileReadError(fileName);
@@ -121,11 +121,11 @@ kXMLReader kXMLReader::FromFile(const std::string& fileName) {
             break;
         data.append(buffer, static_cast<std::size_t>(n));
     }
-    return kXMLReader(std::move(data));
+    return TXmlReader(std::move(data));
 }
 
 // Finds the next "<...>" from FPosition; [start, end) holds it, ">" included.
-bool kXMLReader::RawTag(std::size_t& start, std::size_t& end) {
+bool TXmlReader::RawTag(std::size_t& start, std::size_t& end) {
     start = FData.find('<', FPosition);
     if (start == std::string::npos) {
         FPosition = FData.size();
@@ -141,7 +141,7 @@ bool kXMLReader::RawTag(std::size_t& start, std::size_t& end) {
     return true;
 }
 
-const std::string& kXMLReader::NextTag() {
+const std::string& TXmlReader::NextTag() {
     std::size_t start = 0, end = 0;
     FAttributes.clear();
     if (!RawTag(start, end)) {
@@ -159,7 +159,7 @@ const std::string& kXMLReader::NextTag() {
 
 // Repeats the attribute step until it finds no name. A name without "=" reads as "true"; a
 // value is double-quoted, single-quoted or a bare run of name characters.
-void kXMLReader::ParseAttributes(const std::string& s) {
+void TXmlReader::ParseAttributes(const std::string& s) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     for (;;) {
@@ -170,7 +170,7 @@ void kXMLReader::ParseAttributes(const std::string& s) {
         const std::size_t nameStart = i;
         while (i < n && IsNameChar(s[i]))
             ++i;
-        TAttrRecord attr{s.substr(nameStart, i - nameStart), {}};
+        TXmlAttribute attr{s.substr(nameStart, i - nameStart), {}};
         std::size_t j = i;
         while (j < n && !IsNameChar(s[j]) && s[j] != '=')
             ++j;
@@ -200,14 +200,14 @@ void kXMLReader::ParseAttributes(const std::string& s) {
     }
 }
 
-std::string kXMLReader::Attribute(const std::string& name) const {
-    for (const TAttrRecord& a : FAttributes)
+std::string TXmlReader::Attribute(const std::string& name) const {
+    for (const TXmlAttribute& a : FAttributes)
         if (a.Name == name)
             return a.Value;
     return {};
 }
 
-std::string kXMLReader::Text() const {
+std::string TXmlReader::Text() const {
     const std::size_t end = FData.find("</" + FTagName, FPosition);
     if (end == std::string::npos || FPosition >= FData.size())
         return {};

@@ -4,35 +4,34 @@
 
 namespace vk {
 
-// Starting with the session and the file type, in their freedesktop.org form. Autorun entries
-// are autostart desktop entries; the file type is a shared-mime-info package, a desktop entry
+// Starting with the session and the file type, in their freedesktop.org form. Starting with the
+// session is an XDG autostart desktop entry; the file type is a shared-mime-info package, a desktop entry
 // that opens the files and a default in mimeapps.list. Folders follow XDG_CONFIG_HOME,
 // XDG_DATA_HOME and XDG_CONFIG_DIRS as they stand at each call; nothing is cached.
 
-enum TAutorunRoot { arLocalMachine = 0, arCurrentUser = 1 };
-// Only rkRun has an autostart counterpart; the functions answer false for the others.
-enum TAutorunKind { rkRun = 0, rkRunOnce = 1, rkRunOnceEx = 2 };
+// Whose autostart folder: every user's (the first of XDG_CONFIG_DIRS) or the user's own.
+enum class TAutostartScope { System, User };
 
-inline constexpr const char* kAutorunName = "kVorkeep";
+inline constexpr const char* kAutostartName = "kVorkeep";
 
 // $XDG_CONFIG_HOME and $XDG_DATA_HOME, or their defaults below $HOME (without HOME, the home
 // folder the password database gives).
 std::string XdgConfigHome();
 std::string XdgDataHome();
 
-// The user's (or, for arLocalMachine, the first system) autostart folder, and the entry of Name.
-std::string AutorunFolder(TAutorunRoot root);
-std::string AutorunEntryPath(TAutorunRoot root, const std::string& name);
+// The user's (or, for System, the first system) autostart folder, and the entry of Name.
+std::string AutostartFolder(TAutostartScope scope);
+std::string AutostartEntryPath(TAutostartScope scope, const std::string& name);
 // The autostart entry whose Exec is `exec`, as written in the file (ExecValue).
-std::string AutorunEntryText(const std::string& exec);
+std::string AutostartEntryText(const std::string& exec);
 // The entry file exists and is not Hidden=true.
-bool AutorunEntryActive(const std::string& text);
+bool AutostartEntryActive(const std::string& text);
 
 // Writes the entry Name with the Exec value `value`, replacing an older one; true on success.
-bool SetAutorun(TAutorunRoot root, TAutorunKind kind, const std::string& name, const std::string& value);
+bool SetAutostart(TAutostartScope scope, const std::string& name, const std::string& value);
 // Removes the entry Name when it is there; true unless that fails.
-bool RemoveAutorun(TAutorunRoot root, TAutorunKind kind, const std::string& name);
-bool AutorunExists(TAutorunRoot root, TAutorunKind kind, const std::string& name);
+bool RemoveAutostart(TAutostartScope scope, const std::string& name);
+bool AutostartExists(TAutostartScope scope, const std::string& name);
 
 // The names of the file type of extension `ext` (the program passes "pbf").
 std::string FileTypeMimeType(const std::string& ext);  // application/x-vorkeep-pbf

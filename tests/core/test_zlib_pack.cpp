@@ -1,5 +1,5 @@
 #include "support/errors.h"
-#include "support/kzlib.h"
+#include "support/zlib_pack.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,28 +7,28 @@
 namespace vk {
 namespace {
 
-TEST(Kzlib, StringsShorterThanFiveBytesStayAsTheyAre) {
+TEST(ZlibPack, StringsShorterThanFiveBytesStayAsTheyAre) {
     for (std::string s : {"", "a", "ab", "abc", "abcd"}) {
         EXPECT_EQ(CompressString(s), s);
         EXPECT_EQ(DecompressString(s), s);
     }
 }
 
-TEST(Kzlib, FiveBytesGetLengthPrefixAndLevelNineStream) {
+TEST(ZlibPack, FiveBytesGetLengthPrefixAndLevelNineStream) {
     const std::string packed = CompressString("hello");
     ASSERT_GT(packed.size(), 6u);
     EXPECT_EQ(packed.substr(0, 6), std::string("\x05\x00\x00\x00\x78\xDA", 6));
     EXPECT_EQ(DecompressString(packed), "hello");
 }
 
-TEST(Kzlib, RoundTripOfLargeData) {
+TEST(ZlibPack, RoundTripOfLargeData) {
     std::string data;
     for (int i = 0; i < 500000; ++i)
         data += static_cast<char>((i * 31) ^ (i >> 7));
     EXPECT_EQ(DecompressString(CompressString(data)), data);
 }
 
-TEST(Kzlib, ShorterLengthPrefixGivesJustTheFirstBytes) {
+TEST(ZlibPack, ShorterLengthPrefixGivesJustTheFirstBytes) {
     std::string packed = CompressString("abcdefghij");
     packed[0] = 7;
     EXPECT_EQ(DecompressString(packed), "abcdefg");
@@ -36,7 +36,7 @@ TEST(Kzlib, ShorterLengthPrefixGivesJustTheFirstBytes) {
 
 // A stream that cannot give what its prefix says is a read error; one that is no zlib stream is
 // "Error".
-TEST(Kzlib, DamagedStreamsAreNamedByKind) {
+TEST(ZlibPack, DamagedStreamsAreNamedByKind) {
     std::string longClaim = CompressString("abcdefghij");
     longClaim[0] = 20;
     std::string truncated = CompressString(std::string(1000, 'q') + "xyz");
@@ -65,7 +65,7 @@ TEST(Kzlib, DamagedStreamsAreNamedByKind) {
 
 // The length prefix is a claim, trusted only up to the caller's bound and to what deflate can give
 // from the stream's bytes; beyond either nothing is unpacked.
-TEST(Kzlib, LengthPrefixIsTrustedOnlyWithinItsBounds) {
+TEST(ZlibPack, LengthPrefixIsTrustedOnlyWithinItsBounds) {
     const std::string packed = CompressString(std::string(100000, 'a'));
     std::string overclaimed = packed;
     const auto claim = static_cast<std::int64_t>(packed.size() - 4) * kMaxInflateRatio + 1;
@@ -99,7 +99,7 @@ TEST(Kzlib, LengthPrefixIsTrustedOnlyWithinItsBounds) {
 
 // The whole-buffer inflate gives exactly what zlib's own uncompress gives, and only for a sound
 // stream of exactly the length asked for; everything else goes to the streaming inflate.
-TEST(Kzlib, WholeBufferInflateTakesOnlyASoundStreamOfExactlyTheLength) {
+TEST(ZlibPack, WholeBufferInflateTakesOnlyASoundStreamOfExactlyTheLength) {
     std::string data;
     for (int i = 0; i < 300000; ++i)
         data += static_cast<char>((i * 7) ^ (i >> 5));
@@ -134,7 +134,7 @@ TEST(Kzlib, WholeBufferInflateTakesOnlyASoundStreamOfExactlyTheLength) {
     }
 }
 
-TEST(Kzlib, StreamingDeflaterMatchesCompressString) {
+TEST(ZlibPack, StreamingDeflaterMatchesCompressString) {
     const std::string data(200000, 'z');
     std::string out;
     Deflater d;
@@ -145,7 +145,7 @@ TEST(Kzlib, StreamingDeflaterMatchesCompressString) {
     EXPECT_EQ(out, CompressString(data).substr(4));
 }
 
-TEST(Kzlib, StreamingInflaterTakesInputInPieces) {
+TEST(ZlibPack, StreamingInflaterTakesInputInPieces) {
     const std::string data = std::string(100000, 'a') + "end";
     const std::string packed = CompressString(data);
     std::string out;

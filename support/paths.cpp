@@ -1,4 +1,4 @@
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include "support/stored_text.h"
 

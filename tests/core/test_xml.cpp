@@ -1,4 +1,4 @@
-#include "support/kxml.h"
+#include "support/xml.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +8,20 @@ namespace {
 
 constexpr const char* kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 
-TEST(kXMLWriter, WritesDeclarationTabsAndCrLf) {
-    kXMLWriter w("UTF-8");
+TEST(TXmlWriter, WritesDeclarationTabsAndCrLf) {
+    TXmlWriter w("UTF-8");
     w.OpenElement("A");
     w.AddAttribute("n", "x & y");
     w.TextElement("B", "t");
     w.CloseElement("A");
     EXPECT_EQ(w.Buffer(), std::string(kDecl) + "<A>\r\n\t<B n=\"x &amp; y\">t</B>\r\n</A>\r\n");
 
-    kXMLWriter old("windows-1251");
+    TXmlWriter old("windows-1251");
     EXPECT_EQ(old.Buffer(), "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\r\n");
 }
 
-TEST(kXMLWriter, EmptyElementKeepsDepthAndAttributesAreConsumed) {
-    kXMLWriter w("UTF-8");
+TEST(TXmlWriter, EmptyElementKeepsDepthAndAttributesAreConsumed) {
+    TXmlWriter w("UTF-8");
     w.OpenElement("R");
     w.AddAttribute("a", "1");
     w.AddAttribute("b", "");
@@ -31,31 +31,31 @@ TEST(kXMLWriter, EmptyElementKeepsDepthAndAttributesAreConsumed) {
     EXPECT_EQ(w.Buffer(), std::string(kDecl) + "<R>\r\n\t<E a=\"1\" b=\"\" />\r\n\t<T></T>\r\n</R>\r\n");
 }
 
-TEST(kXMLWriter, EscapesEveryMarkupCharacterInValuesAndText) {
-    kXMLWriter w("UTF-8");
+TEST(TXmlWriter, EscapesEveryMarkupCharacterInValuesAndText) {
+    TXmlWriter w("UTF-8");
     w.AddAttribute("v", "<a & \"b\">");
     w.TextElement("T", "x<y>&\"z\"");
     EXPECT_EQ(w.Buffer(),
               std::string(kDecl) + "<T v=\"&lt;a &amp; &quot;b&quot;&gt;\">x&lt;y&gt;&amp;&quot;z&quot;</T>\r\n");
 }
 
-TEST(kXMLWriter, SaveToFileWritesTheBufferAsItIs) {
+TEST(TXmlWriter, SaveToFileWritesTheBufferAsItIs) {
     TempDir dir;
-    kXMLWriter w("UTF-8");
+    TXmlWriter w("UTF-8");
     w.TextElement("T", "\xD0\x96");
     w.SaveToFile(dir / "doc.xml");
     EXPECT_EQ(ReadFile(dir / "doc.xml"), w.Buffer());
     EXPECT_THROW(w.SaveToFile(dir / "missing/doc.xml"), Error);
 }
 
-TEST(kXMLReader, RoundTripsValuesAndTexts) {
+TEST(TXmlReader, RoundTripsValuesAndTexts) {
     const std::string values[] = {"plain",    "a & \"b\"", "&quot;", "&amp;quot;",       "x > y < z",
                                   "&lt;&gt;", "",          "'",      "tab\tnew\r\nline", "\xD0\x96\xD1\x83\xD0\xBA"};
     for (const std::string& v : values) {
-        kXMLWriter w("UTF-8");
+        TXmlWriter w("UTF-8");
         w.AddAttribute("Name", v);
         w.TextElement("Item", v);
-        kXMLReader r(w.Buffer());
+        TXmlReader r(w.Buffer());
         EXPECT_EQ(r.NextTag(), "?xml");
         EXPECT_EQ(r.NextTag(), "Item");
         EXPECT_EQ(r.Attribute("Name"), v);
@@ -65,8 +65,8 @@ TEST(kXMLReader, RoundTripsValuesAndTexts) {
     }
 }
 
-TEST(kXMLReader, ReadsTheDeclarationAndIsCaseSensitive) {
-    kXMLReader r(std::string(kDecl) + "<P/><Q Name=\"n\"/>");
+TEST(TXmlReader, ReadsTheDeclarationAndIsCaseSensitive) {
+    TXmlReader r(std::string(kDecl) + "<P/><Q Name=\"n\"/>");
     EXPECT_EQ(r.NextTag(), "?xml");
     EXPECT_EQ(r.Attribute("version"), "1.0");
     EXPECT_EQ(r.Attribute("encoding"), "UTF-8");
@@ -74,17 +74,17 @@ TEST(kXMLReader, ReadsTheDeclarationAndIsCaseSensitive) {
     EXPECT_EQ(r.TagName(), "P/");
     EXPECT_EQ(r.NextTag(), "Q");
     EXPECT_EQ(r.Attribute("Name"), "n");
-    kXMLReader spaced("<P Name=\"n\" />");
+    TXmlReader spaced("<P Name=\"n\" />");
     EXPECT_EQ(spaced.NextTag(), "P");
     EXPECT_EQ(spaced.Attribute("Name"), "n");
     EXPECT_EQ(spaced.Attribute("name"), "");
     EXPECT_EQ(spaced.Attribute("Missing"), "");
 }
 
-TEST(kXMLReader, ParsesEveryAttributeForm) {
+TEST(TXmlReader, ParsesEveryAttributeForm) {
     const struct {
         std::string tag;
-        std::vector<TAttrRecord> attrs;
+        std::vector<TXmlAttribute> attrs;
     } cases[] = {
         {"<t>", {}},
         {"<t a>", {{"a", "true"}}},
@@ -100,27 +100,27 @@ TEST(kXMLReader, ParsesEveryAttributeForm) {
         {"<t a.b=1>", {{"a", "true"}, {"b", "1"}}},
     };
     for (const auto& c : cases) {
-        kXMLReader r(c.tag);
+        TXmlReader r(c.tag);
         EXPECT_EQ(r.NextTag(), "t") << c.tag;
-        for (const TAttrRecord& a : c.attrs)
+        for (const TXmlAttribute& a : c.attrs)
             EXPECT_EQ(r.Attribute(a.Name), a.Value) << c.tag << " " << a.Name;
     }
 }
 
-TEST(kXMLReader, FirstOfTwoEqualNamesWins) {
-    kXMLReader r("<t a=\"1\" a=\"2\">");
+TEST(TXmlReader, FirstOfTwoEqualNamesWins) {
+    TXmlReader r("<t a=\"1\" a=\"2\">");
     r.NextTag();
     EXPECT_EQ(r.Attribute("a"), "1");
 }
 
-TEST(kXMLReader, TextEndsAtTheEndTagNotAtAnySlashAndName) {
-    kXMLReader r("<ProjectFile Selected=\"0\">/home/me/ProjectFile/app.pbf</ProjectFile>");
+TEST(TXmlReader, TextEndsAtTheEndTagNotAtAnySlashAndName) {
+    TXmlReader r("<ProjectFile Selected=\"0\">/home/me/ProjectFile/app.pbf</ProjectFile>");
     r.NextTag();
     EXPECT_EQ(r.Text(), "/home/me/ProjectFile/app.pbf");
     EXPECT_EQ(r.NextTag(), "/ProjectFile");
 }
 
-TEST(kXMLReader, TextEdgeCases) {
+TEST(TXmlReader, TextEdgeCases) {
     const struct {
         std::string data;
         std::string text;
@@ -128,13 +128,13 @@ TEST(kXMLReader, TextEdgeCases) {
         {"<T></T>", ""}, {"<T>no end", ""}, {"<T>a</Tx>", "a"}, {"<T>", ""}, {"<T>a<B>b</B></T>", "a<B>b</B>"},
     };
     for (const auto& c : cases) {
-        kXMLReader r(c.data);
+        TXmlReader r(c.data);
         r.NextTag();
         EXPECT_EQ(r.Text(), c.text) << c.data;
     }
 }
 
-TEST(kXMLReader, OddAndBrokenInputEndsQuietly) {
+TEST(TXmlReader, OddAndBrokenInputEndsQuietly) {
     const struct {
         std::string data;
         std::vector<std::string> tags;
@@ -149,7 +149,7 @@ TEST(kXMLReader, OddAndBrokenInputEndsQuietly) {
         {std::string("<a\0b>", 5), {std::string("a\0b", 3)}},
     };
     for (const auto& c : cases) {
-        kXMLReader r(c.data);
+        TXmlReader r(c.data);
         for (const std::string& tag : c.tags)
             EXPECT_EQ(r.NextTag(), tag);
         EXPECT_EQ(r.NextTag(), "");
@@ -158,15 +158,15 @@ TEST(kXMLReader, OddAndBrokenInputEndsQuietly) {
     }
 }
 
-TEST(kXMLReader, EveryPrefixOfADocumentEnds) {
-    kXMLWriter w("UTF-8");
+TEST(TXmlReader, EveryPrefixOfADocumentEnds) {
+    TXmlWriter w("UTF-8");
     w.OpenElement("A");
     w.AddAttribute("n", "v \"q\"");
     w.TextElement("B", "t");
     w.CloseElement("A");
     const std::string& doc = w.Buffer();
     for (std::size_t len = 0; len <= doc.size(); ++len) {
-        kXMLReader r(doc.substr(0, len));
+        TXmlReader r(doc.substr(0, len));
         int tags = 0;
         while (!r.NextTag().empty()) {
             r.Text();
@@ -175,18 +175,18 @@ TEST(kXMLReader, EveryPrefixOfADocumentEnds) {
     }
 }
 
-TEST(kXMLReader, FromFileReadsOrReportsTheFileName) {
+TEST(TXmlReader, FromFileReadsOrReportsTheFileName) {
     TempDir dir;
     const std::string path = dir.Write("doc.xml", "<a>");
-    kXMLReader r = kXMLReader::FromFile(path);
+    TXmlReader r = TXmlReader::FromFile(path);
     EXPECT_EQ(r.NextTag(), "a");
     try {
-        kXMLReader::FromFile(dir / "none.xml");
+        TXmlReader::FromFile(dir / "none.xml");
         FAIL();
     } catch (const XmlFileReadError& e) {
         EXPECT_EQ(std::string(e.what()), "Не удалось прочитать файл " + dir / "none.xml");
     }
-    EXPECT_THROW(kXMLReader::FromFile(dir.Path()), XmlFileReadError);
+    EXPECT_THROW(TXmlReader::FromFile(dir.Path()), XmlFileReadError);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "support/config_document.h"
 #include "support/errors.h"
-#include "support/kxml.h"
+#include "support/xml.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,7 @@ namespace {
 
 // Every tag takes at least two bytes, so half the input's length in steps passes its end.
 void Walk(const std::string& data) {
-    vk::kXMLReader reader(data);
+    vk::TXmlReader reader(data);
     static const char* const kNames[] = {"Name", "Selected", "Expanded", "version", "a", ""};
     for (std::size_t i = 0; i < data.size() / 2 + 2; ++i) {
         reader.NextTag();

@@ -1,4 +1,4 @@
-#include "support/kzlib.h"
+#include "support/zlib_pack.h"
 
 #include "support/errors.h"
 #include "support/lebytes.h"

@@ -1,4 +1,4 @@
-#include "support/kregrun.h"
+#include "support/desktop_integration.h"
 
 #include "support/atomicfile.h"
 #include "support/desktop_entry.h"
@@ -186,15 +186,15 @@ std::string XdgDataHome() {
     return EnvFolder("XDG_DATA_HOME", "/.local/share");
 }
 
-std::string AutorunFolder(TAutorunRoot root) {
-    return (root == arCurrentUser ? XdgConfigHome() : FirstConfigDir()) + "/autostart";
+std::string AutostartFolder(TAutostartScope scope) {
+    return (scope == TAutostartScope::User ? XdgConfigHome() : FirstConfigDir()) + "/autostart";
 }
 
-std::string AutorunEntryPath(TAutorunRoot root, const std::string& name) {
-    return AutorunFolder(root) + "/" + name + ".desktop";
+std::string AutostartEntryPath(TAutostartScope scope, const std::string& name) {
+    return AutostartFolder(scope) + "/" + name + ".desktop";
 }
 
-std::string AutorunEntryText(const std::string& exec) {
+std::string AutostartEntryText(const std::string& exec) {
     return std::string("[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=") +
@@ -202,33 +202,29 @@ std::string AutorunEntryText(const std::string& exec) {
            "\nTerminal=false\n";
 }
 
-bool AutorunEntryActive(const std::string& text) {
+bool AutostartEntryActive(const std::string& text) {
     return !HiddenEntry(ReadDesktopGroup(text));
 }
 
-bool SetAutorun(TAutorunRoot root, TAutorunKind kind, const std::string& name, const std::string& value) {
-    if (kind != rkRun)
-        return false;
-    const std::string path = AutorunEntryPath(root, name);
+bool SetAutostart(TAutostartScope scope, const std::string& name, const std::string& value) {
+    const std::string path = AutostartEntryPath(scope, name);
     try {
         if (!RemoveFile(path))
             return false;
-        WriteWithFolders(path, AutorunEntryText(value));
+        WriteWithFolders(path, AutostartEntryText(value));
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool RemoveAutorun(TAutorunRoot root, TAutorunKind kind, const std::string& name) {
-    return kind == rkRun && RemoveFile(AutorunEntryPath(root, name));
+bool RemoveAutostart(TAutostartScope scope, const std::string& name) {
+    return RemoveFile(AutostartEntryPath(scope, name));
 }
 
-bool AutorunExists(TAutorunRoot root, TAutorunKind kind, const std::string& name) {
-    if (kind != rkRun)
-        return false;
-    const std::optional<std::string> text = ReadText(AutorunEntryPath(root, name));
-    return text && AutorunEntryActive(*text);
+bool AutostartExists(TAutostartScope scope, const std::string& name) {
+    const std::optional<std::string> text = ReadText(AutostartEntryPath(scope, name));
+    return text && AutostartEntryActive(*text);
 }
 
 std::string FileTypeMimeType(const std::string& ext) {

@@ -1,4 +1,4 @@
-#include "support/strep.h"
+#include "support/replace_all.h"
 
 #include <gtest/gtest.h>
 

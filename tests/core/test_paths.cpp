@@ -1,4 +1,4 @@
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 namespace vk {
 namespace {
 
-TEST(Kfiles, NameFolderAndExtensionParts) {
+TEST(Paths, NameFolderAndExtensionParts) {
     const struct {
         const char *path, *name, *folder, *extension;
     } cases[] = {
@@ -26,7 +26,7 @@ TEST(Kfiles, NameFolderAndExtensionParts) {
     }
 }
 
-TEST(Kfiles, ShownScanNameKeepsABackslashOfTheName) {
+TEST(Paths, ShownScanNameKeepsABackslashOfTheName) {
     TempDir dir;
     dir.Write("src/main.c", "");
     dir.Write("bad\\name.txt", "");
@@ -36,7 +36,7 @@ TEST(Kfiles, ShownScanNameKeepsABackslashOfTheName) {
     EXPECT_EQ(ShownScanName(dir.Path(), "plain.txt"), "plain.txt");
 }
 
-TEST(Kfiles, RelativePath) {
+TEST(Paths, RelativePath) {
     EXPECT_EQ(RelativePath("c:\\work\\app\\", "c:\\work\\app\\src\\main.c"), "src\\main.c");
     EXPECT_EQ(RelativePath("c:\\work\\app\\", "c:\\work\\app\\"), "");
     EXPECT_EQ(RelativePath("c:\\work\\app\\", "c:\\work\\other"), "");
@@ -44,14 +44,14 @@ TEST(Kfiles, RelativePath) {
     EXPECT_EQ(RelativePath("/home/me/p/", "/home/me/p/src/"), "src/");
 }
 
-TEST(Kfiles, ExeFolderEndsWithSeparatorAndHoldsExe) {
+TEST(Paths, ExeFolderEndsWithSeparatorAndHoldsExe) {
     const std::string exe = ExePath();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(ExeFolder() + FileNamePart(exe), exe);
     EXPECT_EQ(ExeFolder().back(), '/');
 }
 
-TEST(Kfiles, FileSizeByName) {
+TEST(Paths, FileSizeByName) {
     TempDir dir;
     EXPECT_EQ(FileSizeByName(dir.Write("a", "12345")), 5);
     EXPECT_EQ(FileSizeByName(dir / "missing"), -1);

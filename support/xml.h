@@ -11,7 +11,7 @@ namespace vk {
 // elements, empty elements, one tab of indentation per level, CR LF line ends. No DOM, no
 // comments, no CDATA; the entities are &amp; &quot; &lt; &gt;.
 
-struct TAttrRecord {
+struct TXmlAttribute {
     std::string Name;
     std::string Value;
 };
@@ -23,10 +23,10 @@ std::string XmlEscape(const std::string& value);
 // with only &amp; and &quot; escaped read the same as ever.
 std::string XmlUnescape(const std::string& value);
 
-class kXMLWriter {
+class TXmlWriter {
 public:
     // Starts the document with the declaration naming `encoding`.
-    explicit kXMLWriter(const std::string& encoding);
+    explicit TXmlWriter(const std::string& encoding);
 
     // Queues an attribute for the next element.
     void AddAttribute(const std::string& name, const std::string& value);
@@ -45,14 +45,14 @@ private:
     void AppendIndent();
     void AppendAttributes();
 
-    std::vector<TAttrRecord> FAttributes;
+    std::vector<TXmlAttribute> FAttributes;
     int FDepth = 0;
     std::string FBuffer;
 };
 
-inline constexpr const char* kXMLReadErrorCaption = "Ошибка!";
+inline constexpr const char* kXmlReadErrorCaption = "Ошибка!";
 
-// A document file that could not be read; shown with kXMLReadErrorCaption.
+// A document file that could not be read; shown with kXmlReadErrorCaption.
 class XmlFileReadError : public Error {
 public:
     explicit XmlFileReadError(const std::string& fileName) : Error("Не удалось прочитать файл " + fileName) {}
@@ -60,11 +60,11 @@ public:
 
 // Walks a document tag by tag, forward only. Any input is safe: a missing ">" ends the data,
 // unbalanced tags are the caller's business, a missing attribute reads as ''.
-class kXMLReader {
+class TXmlReader {
 public:
-    explicit kXMLReader(std::string data) : FData(std::move(data)) {}
+    explicit TXmlReader(std::string data) : FData(std::move(data)) {}
     // Throws XmlFileReadError when the file cannot be read.
-    static kXMLReader FromFile(const std::string& fileName);
+    static TXmlReader FromFile(const std::string& fileName);
 
     // Moves to the next tag and returns its name; '' at the end of the data. An end tag's name
     // starts with "/", the declaration's is "?xml".
@@ -83,7 +83,7 @@ private:
     std::string FData;
     std::size_t FPosition = 0; // next byte to examine
     std::string FTagName;
-    std::vector<TAttrRecord> FAttributes;
+    std::vector<TXmlAttribute> FAttributes;
 };
 
 } // namespace vk

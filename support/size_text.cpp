@@ -1,4 +1,4 @@
-#include "support/numtext.h"
+#include "support/size_text.h"
 
 #include <cstdio>
 #include <cstdlib>

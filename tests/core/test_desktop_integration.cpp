@@ -1,7 +1,7 @@
 // Autostart and file type in the user's XDG folders, pointed at a temporary folder.
 #include "support/desktop_entry.h"
+#include "support/desktop_integration.h"
 #include "support/errors.h"
-#include "support/kregrun.h"
 #include "support/run_program.h"
 #include "test_util.h"
 
@@ -14,7 +14,7 @@
 namespace vk {
 namespace {
 
-class Kregrun : public ::testing::Test {
+class DesktopIntegration : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "HOME"}) {
@@ -37,43 +37,41 @@ protected:
 
 const std::string kExe = "/opt/my apps/vorkeep";
 
-TEST_F(Kregrun, AutorunWrittenReadBackAndRemoved) {
-    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
-    ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(kExe)));
+TEST_F(DesktopIntegration, AutostartWrittenReadBackAndRemoved) {
+    EXPECT_FALSE(AutostartExists(TAutostartScope::User, kAutostartName));
+    ASSERT_TRUE(SetAutostart(TAutostartScope::User, kAutostartName, ExecValue(kExe)));
     const std::string path = FDir / "config/autostart/kVorkeep.desktop";
-    EXPECT_EQ(AutorunEntryPath(arCurrentUser, kAutorunName), path);
+    EXPECT_EQ(AutostartEntryPath(TAutostartScope::User, kAutostartName), path);
     const auto keys = ReadDesktopGroup(ReadFile(path));
     EXPECT_EQ(keys.at("Exec"), "\"/opt/my apps/vorkeep\"");
     EXPECT_EQ(keys.at("Type"), "Application");
-    EXPECT_TRUE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+    EXPECT_TRUE(AutostartExists(TAutostartScope::User, kAutostartName));
 
-    ASSERT_TRUE(RemoveAutorun(arCurrentUser, rkRun, kAutorunName));
+    ASSERT_TRUE(RemoveAutostart(TAutostartScope::User, kAutostartName));
     EXPECT_FALSE(Exists("config/autostart/kVorkeep.desktop"));
-    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
-    EXPECT_TRUE(RemoveAutorun(arCurrentUser, rkRun, kAutorunName)); // nothing left to remove
+    EXPECT_FALSE(AutostartExists(TAutostartScope::User, kAutostartName));
+    EXPECT_TRUE(RemoveAutostart(TAutostartScope::User, kAutostartName)); // nothing left to remove
 }
 
 // A desktop that switches an entry off writes Hidden=true into it: that is no autostart.
-TEST_F(Kregrun, HiddenEntryDoesNotCountAndIsReplacedBySet) {
+TEST_F(DesktopIntegration, HiddenEntryDoesNotCountAndIsReplacedBySet) {
     FDir.Write("config/autostart/kVorkeep.desktop", "[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n");
-    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
-    ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(kExe)));
-    EXPECT_TRUE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+    EXPECT_FALSE(AutostartExists(TAutostartScope::User, kAutostartName));
+    ASSERT_TRUE(SetAutostart(TAutostartScope::User, kAutostartName, ExecValue(kExe)));
+    EXPECT_TRUE(AutostartExists(TAutostartScope::User, kAutostartName));
 }
 
-TEST_F(Kregrun, AutorunRootsKindsAndFailures) {
-    EXPECT_EQ(AutorunFolder(arLocalMachine), FDir / "etc-xdg/autostart");
-    EXPECT_FALSE(SetAutorun(arCurrentUser, rkRunOnce, kAutorunName, "x"));
-    EXPECT_FALSE(SetAutorun(arCurrentUser, rkRunOnceEx, kAutorunName, "x"));
+TEST_F(DesktopIntegration, AutostartScopesAndFailures) {
+    EXPECT_EQ(AutostartFolder(TAutostartScope::System), FDir / "etc-xdg/autostart");
     EXPECT_FALSE(Exists("config/autostart"));
     // A file where the folder should be: nothing can be written there.
     FDir.Write("config/autostart", "");
-    EXPECT_FALSE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(kExe)));
-    EXPECT_FALSE(AutorunExists(arCurrentUser, rkRun, kAutorunName));
+    EXPECT_FALSE(SetAutostart(TAutostartScope::User, kAutostartName, ExecValue(kExe)));
+    EXPECT_FALSE(AutostartExists(TAutostartScope::User, kAutostartName));
 }
 
 // cron and some service managers start programs without HOME: the password database knows it.
-TEST_F(Kregrun, FoldersWithoutHomeComeFromThePasswordDatabase) {
+TEST_F(DesktopIntegration, FoldersWithoutHomeComeFromThePasswordDatabase) {
     const passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -88,13 +86,13 @@ TEST_F(Kregrun, FoldersWithoutHomeComeFromThePasswordDatabase) {
 }
 
 // A path no desktop entry can name is refused before anything is written.
-TEST_F(Kregrun, RegisteringAPathThatIsNotUtf8WritesNothing) {
+TEST_F(DesktopIntegration, RegisteringAPathThatIsNotUtf8WritesNothing) {
     EXPECT_THROW(RegisterFileType("pbf", "/opt/caf\xe9/vorkeep"), Error);
     EXPECT_FALSE(Exists("data"));
     EXPECT_FALSE(Exists("config"));
 }
 
-TEST_F(Kregrun, FileTypeRegisteredForThisExecutableOnly) {
+TEST_F(DesktopIntegration, FileTypeRegisteredForThisExecutableOnly) {
     EXPECT_FALSE(IsFileTypeRegistered("pbf", kExe));
     RegisterFileType("pbf", kExe);
     EXPECT_TRUE(IsFileTypeRegistered("pbf", kExe));
@@ -116,7 +114,7 @@ TEST_F(Kregrun, FileTypeRegisteredForThisExecutableOnly) {
     EXPECT_FALSE(IsFileTypeRegistered("pbf", kExe));
 }
 
-TEST_F(Kregrun, UnregisterRemovesOnlyWhatNamesThisExecutable) {
+TEST_F(DesktopIntegration, UnregisterRemovesOnlyWhatNamesThisExecutable) {
     FDir.Write("config/mimeapps.list", "[Default Applications]\ntext/plain=gedit.desktop;\n");
     RegisterFileType("pbf", kExe);
 
@@ -153,14 +151,15 @@ TEST(MimeApps, DefaultPutFirstAndTakenAwayAlone) {
 }
 
 // The desktop's own tools read what the program writes.
-TEST_F(Kregrun, DesktopToolsAcceptTheEntriesAndFindTheType) {
+TEST_F(DesktopIntegration, DesktopToolsAcceptTheEntriesAndFindTheType) {
     for (const char* tool : {"desktop-file-validate", "xdg-mime", "update-mime-database"})
         if (!ProgramExists(tool))
             GTEST_SKIP() << tool << " is not installed";
     for (const std::string& exe : {kExe, std::string("/opt/q\"uo`te$/back\\slash 100%/vorkeep")}) {
-        ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(exe)));
+        ASSERT_TRUE(SetAutostart(TAutostartScope::User, kAutostartName, ExecValue(exe)));
         RegisterFileType("pbf", exe);
-        for (const std::string& entry : {AutorunEntryPath(arCurrentUser, kAutorunName), FileTypeEntryPath("pbf")}) {
+        for (const std::string& entry :
+             {AutostartEntryPath(TAutostartScope::User, kAutostartName), FileTypeEntryPath("pbf")}) {
             std::string output;
             EXPECT_EQ(RunProgram({"desktop-file-validate", entry}, &output), 0) << entry << "\n" << ReadFile(entry);
             EXPECT_EQ(output, "") << exe;
@@ -177,7 +176,7 @@ TEST_F(Kregrun, DesktopToolsAcceptTheEntriesAndFindTheType) {
 
 // GLib starts what the entries name: the autostart entry alone, the file type's entry with one
 // file, the menu entry with two. Each program is a script that writes down how it was started.
-TEST_F(Kregrun, GioLaunchStartsTheProgramOfEveryEntry) {
+TEST_F(DesktopIntegration, GioLaunchStartsTheProgramOfEveryEntry) {
     if (!ProgramExists("gio"))
         GTEST_SKIP() << "gio is not installed";
     const std::string files[] = {FDir.Write("one 100%.pbf", "PBF"), FDir.Write("two's.pbf", "PBF")};
@@ -187,14 +186,14 @@ TEST_F(Kregrun, GioLaunchStartsTheProgramOfEveryEntry) {
         FDir.Write(rel, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >'" + marker + ".new' && mv '" + marker + ".new' '" +
                             marker + "'\n");
         std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
-        ASSERT_TRUE(SetAutorun(arCurrentUser, rkRun, kAutorunName, ExecValue(exe)));
+        ASSERT_TRUE(SetAutostart(TAutostartScope::User, kAutostartName, ExecValue(exe)));
         RegisterFileType("pbf", exe);
         const std::string menu = FDir.Write("menu.desktop", MenuEntryText("pbf", exe));
         const struct {
             std::string entry;
             std::vector<std::string> files;
         } launches[] = {
-            {AutorunEntryPath(arCurrentUser, kAutorunName), {}},
+            {AutostartEntryPath(TAutostartScope::User, kAutostartName), {}},
             {FileTypeEntryPath("pbf"), {files[0]}},
             {menu, {files[0], files[1]}},
         };
