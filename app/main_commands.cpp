@@ -5,7 +5,7 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/paths.h"
 #include "support/program_info.h"
 

@@ -3,7 +3,7 @@
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/settings.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/base64.h"
 #include "support/config_document.h"
 #include "support/xml.h"

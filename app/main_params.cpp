@@ -2,7 +2,7 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/ascii.h"
 #include "support/paths.h"
 

@@ -5,7 +5,7 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/query.h"
 #include "dialogs/setup/settings.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "qtcommon/plain_text.h"
 
 #include <QAction>

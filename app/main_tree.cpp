@@ -5,8 +5,8 @@
 #include "archive/pbf.h"
 #include "dialogs/backup/frmProgress.h"
 #include "dialogs/setup/group_name.h"
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/file_dialogs.h"
+#include "qtcommon/message_box.h"
 #include "support/file_identity.h"
 
 #include <QAction>

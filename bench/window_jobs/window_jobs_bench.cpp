@@ -14,7 +14,7 @@
 #include "dialogs/backup/frmProgress.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/heap_tuning.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "archive/todo_list.h"
 #include "dialogs/backup/backup_report.h"
 #include "dialogs/setup/todo.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "qtcommon/plain_text.h"
 #include "support/paths.h"
 #include "support/stored_text.h"

@@ -6,8 +6,8 @@
 #include "dialogs/backup/overchoise.h"
 #include "dialogs/backup/restore_model.h"
 #include "dialogs/view/fileview.h"
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/file_dialogs.h"
+#include "qtcommon/message_box.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

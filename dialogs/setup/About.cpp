@@ -1,7 +1,7 @@
 #include "dialogs/setup/About.h"
 
 #include "qtcommon/images.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/program_info.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "dialogs/setup/exclusions.h"
 
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/file_dialogs.h"
+#include "qtcommon/message_box.h"
 #include "support/exclusion_folder.h"
 #include "support/exclusions.h"
 #include "support/paths.h"

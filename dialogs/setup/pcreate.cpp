@@ -3,8 +3,8 @@
 #include "archive/archive_in_use.h"
 #include "archive/pbf.h"
 #include "dialogs/setup/exclusions.h"
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/file_dialogs.h"
+#include "qtcommon/message_box.h"
 #include "support/project_fields.h"
 #include "support/stored_text.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/setup/settings.h"
 
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/desktop_entry.h"
 #include "support/desktop_integration.h"
 #include "support/paths.h"

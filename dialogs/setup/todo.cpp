@@ -4,7 +4,7 @@
 #include "archive/todo_list.h"
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/setup/todoedit.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/todo_text.h"
 
 #include <QHBoxLayout>

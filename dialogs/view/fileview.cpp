@@ -4,7 +4,7 @@
 #include "dialogs/backup/grid_delegate.h"
 #include "dialogs/view/lexers.h"
 #include "dialogs/view/view_export.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/compare_view.h"
 
 #include <QFileInfo>

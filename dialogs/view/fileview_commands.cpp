@@ -3,8 +3,8 @@
 #include "dialogs/view/fileview.h"
 #include "dialogs/view/lexers.h"
 #include "dialogs/view/view_export.h"
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/file_dialogs.h"
+#include "qtcommon/message_box.h"
 #include "support/atomicfile.h"
 #include "support/paths.h"
 

@@ -6,7 +6,7 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/About.h"
 #include "dialogs/setup/settings.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/program_info.h"
 #include "tests/gui/gui_test_util.h"
 

@@ -13,7 +13,7 @@
 #include "dialogs/setup/pcreate.h"
 #include "dialogs/setup/todo.h"
 #include "dialogs/setup/todoedit.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 

@@ -1,7 +1,7 @@
 // The exclusions dialog: which masks it takes, which folders it adds and how, the questions
 // before removing, and exclusion templates written and read back.
 #include "dialogs/setup/exclusions.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 

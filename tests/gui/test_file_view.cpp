@@ -5,7 +5,7 @@
 #include "dialogs/backup/restore_model.h"
 #include "dialogs/view/fileview.h"
 #include "dialogs/view/view_export.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 

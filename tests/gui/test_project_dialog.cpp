@@ -2,7 +2,7 @@
 // properties mode, and how it hands the exclusion lists to the exclusions dialog and back.
 #include "dialogs/setup/exclusions.h"
 #include "dialogs/setup/pcreate.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/listtext.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"

@@ -5,7 +5,7 @@
 #include "archive/pbf.h"
 #include "dialogs/setup/group_name.h"
 #include "dialogs/setup/pcreate.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/config_document.h"
 #include "tests/gui/gui_test_util.h"
 

@@ -3,7 +3,7 @@
 #include "dialogs/backup/overchoise.h"
 #include "dialogs/backup/restore.h"
 #include "dialogs/backup/restore_model.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/daycount.h"
 #include "support/size_text.h"
 #include "tests/gui/dialog_fixture.h"

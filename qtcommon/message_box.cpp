@@ -1,6 +1,6 @@
 // Message boxes and the desktop shell, behind the handlers tests install.
 
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The message boxes and the shell: the replaceable hooks, and the real boxes' buttons and icons.
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/file_dialogs.h"
+#include "qtcommon/message_box.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QApplication>
@@ -10,7 +10,7 @@
 
 using namespace vk;
 
-class TestKmsg : public QObject {
+class TestMessageBoxes : public QObject {
     Q_OBJECT
 private slots:
     void handlerAnswersQuestions_data();
@@ -21,7 +21,7 @@ private slots:
     void fileDialogTakesNextAnswerOnce();
 };
 
-void TestKmsg::handlerAnswersQuestions_data() {
+void TestMessageBoxes::handlerAnswersQuestions_data() {
     QTest::addColumn<bool>("warning");
     QTest::addColumn<bool>("answer");
     QTest::newRow("question yes") << false << true;
@@ -30,7 +30,7 @@ void TestKmsg::handlerAnswersQuestions_data() {
     QTest::newRow("warning question no") << true << false;
 }
 
-void TestKmsg::handlerAnswersQuestions() {
+void TestMessageBoxes::handlerAnswersQuestions() {
     QFETCH(bool, warning);
     QFETCH(bool, answer);
     test::TBoxAnswers boxes;
@@ -40,7 +40,7 @@ void TestKmsg::handlerAnswersQuestions() {
     QCOMPARE(boxes.Single().Kind, warning ? TBoxKind::WarningQuestion : TBoxKind::Question);
 }
 
-void TestKmsg::realBoxesShowButtonsAndIcon_data() {
+void TestMessageBoxes::realBoxesShowButtonsAndIcon_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("icon");
     QTest::addColumn<bool>("yesNo");
@@ -53,7 +53,7 @@ void TestKmsg::realBoxesShowButtonsAndIcon_data() {
 
 // The real box: caption, text with CR LF shown as a line break, icon and buttons; pressing Yes
 // answers true.
-void TestKmsg::realBoxesShowButtonsAndIcon() {
+void TestMessageBoxes::realBoxesShowButtonsAndIcon() {
     QFETCH(int, kind);
     QFETCH(int, icon);
     QFETCH(bool, yesNo);
@@ -92,7 +92,7 @@ void TestKmsg::realBoxesShowButtonsAndIcon() {
     QCOMPARE(result, yesNo);
 }
 
-void TestKmsg::shellOpenIsRecorded() {
+void TestMessageBoxes::shellOpenIsRecorded() {
     test::TShellRecorder shell;
     ShellOpen("mailto:someone@example.org", "open");
     QCOMPARE(shell.Calls().size(), 1);
@@ -100,7 +100,7 @@ void TestKmsg::shellOpenIsRecorded() {
     QCOMPARE(shell.Calls().first().second, QString("open"));
 }
 
-void TestKmsg::fileDialogTakesNextAnswerOnce() {
+void TestMessageBoxes::fileDialogTakesNextAnswerOnce() {
     TFileDialog::SetNextFileName("/tmp/x.htm");
     QCOMPARE(TFileDialog::GetSaveFileName(nullptr, "Save", "Proj.htm", "HTML files (*.htm *.html)", "htm"),
              QString("/tmp/x.htm"));
@@ -109,5 +109,5 @@ void TestKmsg::fileDialogTakesNextAnswerOnce() {
     QVERIFY(TFileDialog::GetOpenFileNames(nullptr, "Open", "*.pbf").isEmpty());
 }
 
-VK_GUI_TEST_MAIN(TestKmsg)
-#include "test_kmsg.moc"
+VK_GUI_TEST_MAIN(TestMessageBoxes)
+#include "test_message_box.moc"

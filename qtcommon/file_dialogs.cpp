@@ -1,6 +1,6 @@
 // File and folder pickers, behind the answers tests give beforehand.
 
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 
 #include <QFileDialog>
 
