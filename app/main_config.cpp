@@ -2,7 +2,7 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/settings.h"
+#include "dialogs/program/settings_dialog.h"
 #include "qtcommon/message_box.h"
 #include "support/base64.h"
 #include "support/config_document.h"

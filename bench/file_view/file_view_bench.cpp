@@ -6,7 +6,7 @@
 //   vorkeep_file_view_bench WORK_FOLDER [--lines N] [--runs R]
 #include "archive/pbf.h"
 #include "bench/bench_clock.h"
-#include "dialogs/view/fileview.h"
+#include "dialogs/view/file_history_viewer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         double cpu = ProcessCpuMs();
-        TfrmVKFileView viewer(nullptr, pbf, "big.cpp", 1);
+        TFileHistoryViewer viewer(nullptr, pbf, "big.cpp", 1);
         viewer.show();
         Paint(viewer);
         open.push_back(timer.nsecsElapsed() / 1e6);

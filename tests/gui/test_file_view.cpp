@@ -1,9 +1,9 @@
 // The file history viewer: its rows and first selection, enabling, highlighters, comparisons and
 // their colours, search, copy, save, the HTML and RTF exports read back by other programs, and a
 // printout to PDF.
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
-#include "dialogs/view/fileview.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
+#include "dialogs/view/file_history_viewer.h"
 #include "dialogs/view/view_export.h"
 #include "qtcommon/file_dialogs.h"
 #include "tests/gui/dialog_fixture.h"
@@ -101,7 +101,7 @@ struct TViewer {
             view.lvFileList->topLevelItem(row)->setSelected(true);
     }
     QString Text() const { return view.sm->text(); }
-    TfrmVKFileView view;
+    TFileHistoryViewer view;
 };
 
 QString Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
@@ -512,7 +512,7 @@ void TestFileView::keyboardAndScrolling() {
 
 void TestFileView::restoreDialogOpensTheViewer() {
     THistory h;
-    TfrmVKRestore dialog(nullptr, *h.pbf, 4);
+    TRestoreDialog dialog(nullptr, *h.pbf, 4);
     dialog.show();
     QApplication::processEvents();
     QVERIFY(dialog.btnView->isVisible());
@@ -526,8 +526,8 @@ void TestFileView::restoreDialogOpensTheViewer() {
     dialog.vstFileList->setCurrentIndex(file);
     QVERIFY(dialog.btnView->isEnabled());
     QString shown;
-    test::WhenDialogShown<TfrmVKFileView>(
-        [&](TfrmVKFileView* viewer) {
+    test::WhenDialogShown<TFileHistoryViewer>(
+        [&](TFileHistoryViewer* viewer) {
             shown = Q(viewer->FRelativeName) + "@" + QString::number(viewer->FPointIndex) + " rows " +
                     QString::number(viewer->lvFileList->topLevelItemCount());
         },

@@ -3,8 +3,8 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/group_name.h"
-#include "dialogs/setup/pcreate.h"
+#include "dialogs/project/group_name_dialog.h"
+#include "dialogs/project/project_properties_dialog.h"
 #include "qtcommon/file_dialogs.h"
 #include "support/config_document.h"
 #include "tests/gui/gui_test_util.h"
@@ -33,8 +33,8 @@ QStringList ChildTexts(QTreeWidgetItem* parent, QTreeWidget* tree) {
 
 // Answers the next group name dialog with `name` (OK) or cancels it.
 void AnswerGroupName(const QString& name, bool ok, QString* prompt = nullptr, QString* prefilled = nullptr) {
-    test::WhenDialogShown<TfrmVKGroupName>(
-        [=](TfrmVKGroupName* dialog) {
+    test::WhenDialogShown<TGroupNameDialog>(
+        [=](TGroupNameDialog* dialog) {
             if (prompt)
                 *prompt = dialog->windowTitle();
             if (prefilled)
@@ -431,8 +431,8 @@ void TestProjectTree::newProjectNeverReplacesAttachedArchive() {
     test::TBoxAnswers boxes;
     boxes.Queue(true);
     bool stayedOpen = false;
-    test::WhenDialogShown<TfrmVKCreate>(
-        [&](TfrmVKCreate* dialog) {
+    test::WhenDialogShown<TProjectPropertiesDialog>(
+        [&](TProjectPropertiesDialog* dialog) {
             dialog->leProjectName->setText("New");
             dialog->leProjectFolder->setText(fixture.Path("delta-src"));
             dialog->leProjectFile->setText(fixture.Path("link.pbf"));
@@ -463,7 +463,7 @@ void TestProjectTree::enterFocusesNewestRestorePoint() {
 }
 
 void TestProjectTree::groupNameDialogSelectsPrefilledName() {
-    TfrmVKGroupName dialog;
+    TGroupNameDialog dialog;
     dialog.edtGroupName->setText("Old name");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -1,8 +1,8 @@
 // The restore dialog and the overwrite question: the tree a restore point opens as, its ticks,
 // a restore run with and without paths, and every answer to "File already exists".
-#include "dialogs/backup/overchoise.h"
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
+#include "dialogs/restore/overwrite_dialog.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
 #include "qtcommon/file_dialogs.h"
 #include "support/daycount.h"
 #include "support/size_text.h"
@@ -61,7 +61,7 @@ public:
 
 private:
     void Poll() {
-        auto* question = qobject_cast<TfrmVKOverwitre*>(QApplication::activeModalWidget());
+        auto* question = qobject_cast<TOverwriteDialog*>(QApplication::activeModalWidget());
         if (!question || !question->isVisible())
             return;
         Preselected << question->ChoiceIndex();
@@ -141,7 +141,7 @@ void Existing(const QString& path, std::time_t mtime) {
 
 void TestRestoreDialog::treeOrderSizesAndDrawing() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QString("Restore"));
     TRestoreTreeModel& model = *dialog.Model();
@@ -183,7 +183,7 @@ void TestRestoreDialog::treeOrderSizesAndDrawing() {
 
 void TestRestoreDialog::ticksPropagateThroughTheView() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     TRestoreTreeModel& model = *dialog.Model();
@@ -210,7 +210,7 @@ void TestRestoreDialog::ticksPropagateThroughTheView() {
 
 void TestRestoreDialog::nothingTickedIsRefused() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     test::TBoxAnswers boxes;
     dialog.btnRestore->click();
@@ -222,7 +222,7 @@ void TestRestoreDialog::nothingTickedIsRefused() {
 
 void TestRestoreDialog::restoreWithPaths() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     const QString target = data.project.Root() + "/out";
     dialog.edtRestoreFolder->setText(target);
@@ -245,7 +245,7 @@ void TestRestoreDialog::restoreWithPaths() {
 // is listed with its reason once the run is over; the failed file stays ticked.
 void TestRestoreDialog::failuresAreListedAfterTheRun() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     const QString target = data.project.Root() + "/out/";
     dialog.edtRestoreFolder->setText(target);
@@ -270,7 +270,7 @@ void TestRestoreDialog::failuresAreListedAfterTheRun() {
 
 void TestRestoreDialog::restoreWithoutPaths() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     const QString target = data.project.Root() + "/flat/";
     dialog.edtRestoreFolder->setText(target);
@@ -316,7 +316,7 @@ void TestRestoreDialog::overwriteAnswers() {
     const QString target = data.project.Root() + "/out/";
     Existing(target + "doc/b.txt", existingDate);
     Existing(target + "src/a.pas", existingDate);
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     dialog.edtRestoreFolder->setText(target);
     Tick(*dialog.Model(), "");
@@ -341,7 +341,7 @@ void TestRestoreDialog::cancelLeavesTheRestTicked() {
     TTwoPoints data;
     const QString target = data.project.Root() + "/out/";
     Existing(target + "src/a.pas", 1600000000);
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     dialog.edtRestoreFolder->setText(target);
     Tick(*dialog.Model(), "");
@@ -374,7 +374,7 @@ void TestRestoreDialog::clearedTicksRepaintEachFolderOnce() {
         project.Put(name, name);
     auto pbf = project.Create();
     pbf->Backup({}, "", true);
-    TfrmVKRestore dialog(nullptr, *pbf, 0);
+    TRestoreDialog dialog(nullptr, *pbf, 0);
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();
     const auto node = [&](const QString& path) { return model.NodeOf(Find(model, path)); };
@@ -403,7 +403,7 @@ void TestRestoreDialog::pointWithoutFiles() {
     pbf->Backup({}, "", true);
     QFile::remove(project.Folder() + "/only.txt");
     QCOMPARE(pbf->Backup({}, "", true), kBackupWritten);
-    TfrmVKRestore dialog(nullptr, *pbf, 1);
+    TRestoreDialog dialog(nullptr, *pbf, 1);
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();
     const QModelIndex root = model.index(0, 0);
@@ -422,10 +422,10 @@ void TestRestoreDialog::pointWithoutFiles() {
 void TestRestoreDialog::viewButtonNeedsAFileNode() {
     TTwoPoints data;
     QStringList opened;
-    TfrmVKRestore::SetFileViewOpener([&](QWidget*, TPBF&, const std::string& name, int point) {
+    TRestoreDialog::SetFileViewOpener([&](QWidget*, TPBF&, const std::string& name, int point) {
         opened << QString::fromStdString(name) + "@" + QString::number(point);
     });
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     QVERIFY(!dialog.btnView->isHidden());
     QVERIFY(!dialog.btnView->isEnabled());
@@ -437,11 +437,11 @@ void TestRestoreDialog::viewButtonNeedsAFileNode() {
     QVERIFY(dialog.btnView->isEnabled());
     dialog.btnView->click();
     QCOMPARE(opened, QStringList{"src\\a.pas@0"});
-    TfrmVKRestore::SetFileViewOpener({});
+    TRestoreDialog::SetFileViewOpener({});
 }
 
 void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
-    TfrmVKOverwitre question;
+    TOverwriteDialog question;
     QCOMPARE(question.windowTitle(), QString("File already exists. What to do?"));
     QCOMPARE(question.ChoiceIndex(), int(ocSkip));
     QStringList captions;
@@ -453,8 +453,8 @@ void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
     QVERIFY(question.btnOk->isDefault());
     QString tooltip;
     int focused = -1;
-    test::WhenDialogShown<TfrmVKOverwitre>(
-        [&](TfrmVKOverwitre* shown) {
+    test::WhenDialogShown<TOverwriteDialog>(
+        [&](TOverwriteDialog* shown) {
             tooltip = shown->lblFile->toolTip();
             focused = shown->FChoices->id(qobject_cast<QAbstractButton*>(shown->focusWidget()));
             QTest::keyClick(shown, Qt::Key_Escape);
