@@ -2,8 +2,8 @@
 
 #include "qtcommon/plain_text.h"
 #include "support/paths.h"
-#include "support/progress_text.h"
 #include "support/stored_text.h"
+#include "window_rules/progress_text.h"
 
 #include <QApplication>
 #include <QFontMetrics>

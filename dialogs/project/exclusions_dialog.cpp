@@ -2,10 +2,10 @@
 
 #include "qtcommon/file_dialogs.h"
 #include "qtcommon/message_box.h"
-#include "support/exclusion_folder.h"
 #include "support/exclusions.h"
 #include "support/paths.h"
 #include "support/stored_text.h"
+#include "window_rules/exclusion_folder.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -5,8 +5,8 @@
 #include "dialogs/project/exclusions_dialog.h"
 #include "qtcommon/file_dialogs.h"
 #include "qtcommon/message_box.h"
-#include "support/project_fields.h"
 #include "support/stored_text.h"
+#include "window_rules/project_fields.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "dialogs/todo/todo_edit_dialog.h"
 
-#include "support/todo_text.h"
+#include "window_rules/todo_text.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

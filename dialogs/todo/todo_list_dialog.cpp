@@ -5,7 +5,7 @@
 #include "dialogs/common/grid_delegate.h"
 #include "dialogs/todo/todo_edit_dialog.h"
 #include "qtcommon/message_box.h"
-#include "support/todo_text.h"
+#include "window_rules/todo_text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

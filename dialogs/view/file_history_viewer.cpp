@@ -5,7 +5,7 @@
 #include "dialogs/view/lexers.h"
 #include "dialogs/view/view_export.h"
 #include "qtcommon/message_box.h"
-#include "support/compare_view.h"
+#include "window_rules/compare_view.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/file_history.h"
-#include "support/fileview_rules.h"
 #include "support/linecompare.h"
+#include "window_rules/file_history_rules.h"
 
 #include <QDialog>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "support/compare_view.h"
+#include "window_rules/compare_view.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "dialogs/restore/restore_model.h"
 #include "dialogs/todo/todo_edit_dialog.h"
 #include "dialogs/todo/todo_list_dialog.h"
-#include "support/todo_text.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
+#include "window_rules/todo_text.h"
 
 #include <QApplication>
 #include <QComboBox>

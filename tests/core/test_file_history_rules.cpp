@@ -1,11 +1,11 @@
-#include "support/fileview_rules.h"
+#include "window_rules/file_history_rules.h"
 
 #include <gtest/gtest.h>
 
 namespace vk {
 namespace {
 
-TEST(FileViewRules, HighlighterByExtensionWithLetterCase) {
+TEST(FileHistoryRules, HighlighterByExtensionWithLetterCase) {
     const struct {
         const char* name;
         THighlighter highlighter;
@@ -26,7 +26,7 @@ TEST(FileViewRules, HighlighterByExtensionWithLetterCase) {
     EXPECT_STREQ(HighlighterName(THighlighter::None), "");
 }
 
-TEST(FileViewRules, FirstSelectedRow) {
+TEST(FileHistoryRules, FirstSelectedRow) {
     const struct {
         std::vector<int> points;
         int pointIndex;
@@ -42,7 +42,7 @@ TEST(FileViewRules, FirstSelectedRow) {
         EXPECT_EQ(FirstSelectedRow(c.points, c.pointIndex), c.row) << c.pointIndex;
 }
 
-TEST(FileViewRules, EnablingTable) {
+TEST(FileHistoryRules, EnablingTable) {
     auto buttons = [](bool compare, bool current, bool exports, bool save) {
         TFileViewButtons b;
         b.Compare = compare;

@@ -1,4 +1,4 @@
-#include "support/fileview_rules.h"
+#include "window_rules/file_history_rules.h"
 
 #include "support/paths.h"
 

@@ -1,8 +1,8 @@
-#include "support/exclusion_folder.h"
+#include "window_rules/exclusion_folder.h"
 
 #include "support/paths.h"
-#include "support/project_fields.h"
 #include "support/stored_text.h"
+#include "window_rules/project_fields.h"
 
 namespace vk {
 

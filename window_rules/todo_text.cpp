@@ -1,4 +1,4 @@
-#include "support/todo_text.h"
+#include "window_rules/todo_text.h"
 
 #include "support/replace_all.h"
 #include "support/utf8.h"

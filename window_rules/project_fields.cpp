@@ -1,4 +1,4 @@
-#include "support/project_fields.h"
+#include "window_rules/project_fields.h"
 
 #include <filesystem>
 #include <sys/stat.h>
