@@ -44,7 +44,7 @@ int RunCompare(const std::vector<std::string>& words) {
     for (const TMergedLine& line :
          MergeLines(static_cast<int>(lines1.size()), static_cast<int>(lines2.size()), blocks)) {
         out += kPrefix[line.Mark];
-        out += (line.Mark == lmSecondOnly ? lines2 : lines1)[static_cast<std::size_t>(line.Index)];
+        out += (line.Mark == TLineMark::SecondOnly ? lines2 : lines1)[static_cast<std::size_t>(line.Index)];
         out += '\n';
     }
     if (!WriteAll(STDOUT_FILENO, out.data(), out.size()))

@@ -49,7 +49,7 @@ struct TLineBreaks {
 
 std::string HiddenDifferenceNote(const std::string& text1, const std::string& text2, const TComparedLines& compared) {
     if (text1 == text2 ||
-        std::any_of(compared.Marks.begin(), compared.Marks.end(), [](TLineMark m) { return m != lmCommon; }))
+        std::any_of(compared.Marks.begin(), compared.Marks.end(), [](TLineMark m) { return m != TLineMark::Common; }))
         return {};
     const TLineBreaks a(text1), b(text2);
     std::vector<std::string> parts;

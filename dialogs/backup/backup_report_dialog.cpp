@@ -76,19 +76,19 @@ TBackupReportDialog::TBackupReportDialog(QWidget* parent)
     setWindowTitle("Backup report");
 
     FModel = new TReportModel(this);
-    lvBList = new QTreeView(this);
-    lvBList->setObjectName("lvBList");
-    lvBList->setRootIsDecorated(false);
-    lvBList->setUniformRowHeights(true);
-    lvBList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvBList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvBList->setItemDelegate(new TGridDelegate(lvBList));
-    lvBList->header()->setSectionsClickable(false);
+    lvReport = new QTreeView(this);
+    lvReport->setObjectName("lvBList");
+    lvReport->setRootIsDecorated(false);
+    lvReport->setUniformRowHeights(true);
+    lvReport->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvReport->setItemDelegate(new TGridDelegate(lvReport));
+    lvReport->header()->setSectionsClickable(false);
     // The stretched Status column may shrink to what the File column leaves.
-    lvBList->header()->setMinimumSectionSize(30);
-    lvBList->header()->setDefaultSectionSize(60);
-    lvBList->setModel(FModel);
-    lvBList->setColumnWidth(0, 400);
+    lvReport->header()->setMinimumSectionSize(30);
+    lvReport->header()->setDefaultSectionSize(60);
+    lvReport->setModel(FModel);
+    lvReport->setColumnWidth(0, 400);
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName("lblStatus");
@@ -101,7 +101,7 @@ TBackupReportDialog::TBackupReportDialog(QWidget* parent)
     bottom->addWidget(lblStatus, 1);
     bottom->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lvBList, 1);
+    layout->addWidget(lvReport, 1);
     layout->addLayout(bottom);
     setMinimumSize(400, 300);
     resize(500, 347);
@@ -122,7 +122,7 @@ void TBackupReportDialog::AddRows(const TStringList& files, const std::string& s
 
 void TBackupReportDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    lvBList->setColumnWidth(0, event->size().width() - 100);
+    lvReport->setColumnWidth(0, event->size().width() - 100);
 }
 
 } // namespace vk

@@ -25,7 +25,7 @@ public:
 
     int FOkCount = 0;
     int FErrorCount = 0;
-    QTreeView* lvBList = nullptr;
+    QTreeView* lvReport = nullptr;
     QLabel* lblStatus = nullptr;
     QPushButton* btnClose = nullptr;
 

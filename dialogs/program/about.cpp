@@ -49,7 +49,7 @@ TAboutBox::TAboutBox(QWidget* parent, const TVersionInfo* info) : QDialog(parent
     Version->setObjectName("Version");
     Company = new QLabel("Company");
     Company->setObjectName("Company");
-    Label1 = new QLabel("Author:");
+    lblAuthor = new QLabel("Author:");
     Author = new QLabel("Author");
     Author->setObjectName("Author");
     Author->setStyleSheet("color: blue; text-decoration: underline;");
@@ -65,7 +65,7 @@ TAboutBox::TAboutBox(QWidget* parent, const TVersionInfo* info) : QDialog(parent
     grid->addWidget(ProductName, 0, 1, 1, 2);
     grid->addWidget(Version, 1, 1, 1, 2);
     grid->addWidget(Company, 2, 1, 1, 2);
-    grid->addWidget(Label1, 3, 1);
+    grid->addWidget(lblAuthor, 3, 1);
     grid->addWidget(Author, 3, 2);
     grid->addWidget(Copyright, 4, 0, 1, 3);
     grid->setColumnStretch(2, 1);

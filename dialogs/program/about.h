@@ -32,7 +32,7 @@ public:
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
     QLabel* Company = nullptr;
-    QLabel* Label1 = nullptr;
+    QLabel* lblAuthor = nullptr;
     QLabel* Author = nullptr;
     QLabel* Copyright = nullptr;
     QPushButton* OKButton = nullptr;

@@ -11,7 +11,7 @@ namespace vk {
 TDeleteProtectionDialog::TDeleteProtectionDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("frmVKQuery");
     setWindowTitle("Delete protection");
-    Label1 = new QLabel("Please enter project name to delete all the restore points:");
+    lblPrompt = new QLabel("Please enter project name to delete all the restore points:");
     edtProjectName = new QLineEdit;
     edtProjectName->setObjectName("edtProjectName");
     btnDelete = new QPushButton("Confirm deletion");
@@ -28,7 +28,7 @@ TDeleteProtectionDialog::TDeleteProtectionDialog(QWidget* parent) : QDialog(pare
     buttons->addWidget(btnDelete);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(lblPrompt);
     layout->addWidget(edtProjectName);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

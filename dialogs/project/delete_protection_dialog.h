@@ -15,7 +15,7 @@ class TDeleteProtectionDialog : public QDialog {
 public:
     explicit TDeleteProtectionDialog(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;
+    QLabel* lblPrompt = nullptr;
     QLineEdit* edtProjectName = nullptr;
     QPushButton* btnDelete = nullptr;
     QPushButton* btnCancel = nullptr;

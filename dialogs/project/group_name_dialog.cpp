@@ -13,17 +13,17 @@ TGroupNameDialog::TGroupNameDialog(QWidget* parent) : QDialog(parent) {
     edtGroupName = new QLineEdit;
     edtGroupName->setObjectName("edtGroupName");
     edtGroupName->setMinimumWidth(300);
-    Ok = new QPushButton("Ok");
-    Ok->setObjectName("Ok");
-    Ok->setDefault(true);
+    btnOk = new QPushButton("Ok");
+    btnOk->setObjectName("Ok");
+    btnOk->setDefault(true);
     btnCancel = new QPushButton("Cancel");
     btnCancel->setObjectName("btnCancel");
-    connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Ok);
+    buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edtGroupName);

@@ -15,7 +15,7 @@ public:
     explicit TGroupNameDialog(QWidget* parent = nullptr);
 
     QLineEdit* edtGroupName = nullptr;
-    QPushButton* Ok = nullptr;
+    QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
 
 protected:

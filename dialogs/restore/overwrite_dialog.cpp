@@ -48,14 +48,14 @@ TOverwriteDialog::TOverwriteDialog(QWidget* parent) : QDialog(parent) {
     lblStored->setWordWrap(true);
 
     // Three columns filled top to bottom: Skip / Skip all, Overwrite / Overwrite all, Only newer.
-    rgChoise = new QGroupBox(this);
-    rgChoise->setObjectName("rgChoise");
-    auto* grid = new QGridLayout(rgChoise);
+    rgChoice = new QGroupBox(this);
+    rgChoice->setObjectName("rgChoise");
+    auto* grid = new QGridLayout(rgChoice);
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setVerticalSpacing(2);
     FChoices = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
-        auto* button = new QRadioButton(kChoiceCaptions[i], rgChoise);
+        auto* button = new QRadioButton(kChoiceCaptions[i], rgChoice);
         button->setObjectName(QString("rbChoice%1").arg(i));
         FChoices->addButton(button, i);
         grid->addWidget(button, i % 2, i / 2);
@@ -80,7 +80,7 @@ TOverwriteDialog::TOverwriteDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(lblFile);
     layout->addWidget(lblExisting);
     layout->addWidget(lblStored);
-    layout->addWidget(rgChoise);
+    layout->addWidget(rgChoice);
     layout->addLayout(buttons);
     setFixedWidth(400);
 }

@@ -26,7 +26,7 @@ public:
     QLabel* lblFile = nullptr;     // the existing file's path
     QLabel* lblExisting = nullptr; // its size and date
     QLabel* lblStored = nullptr;   // the stored file's name, size and date
-    QGroupBox* rgChoise = nullptr;
+    QGroupBox* rgChoice = nullptr;
     QButtonGroup* FChoices = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;

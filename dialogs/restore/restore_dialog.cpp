@@ -62,17 +62,17 @@ TRestoreDialog::TRestoreDialog(QWidget* parent, TPBF& pbf, int pointIndex)
     edtFilter->setPlaceholderText("Filter: name or path, * and ? allowed");
     edtFilter->setClearButtonEnabled(true);
 
-    vstFileList = new QTreeView(this);
-    vstFileList->setObjectName("vstFileList");
-    vstFileList->setUniformRowHeights(true);
-    vstFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vstFileList->setSelectionMode(QAbstractItemView::SingleSelection);
-    vstFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vstFileList->setAllColumnsShowFocus(true);
-    vstFileList->setItemDelegate(new TGridDelegate(vstFileList));
-    vstFileList->header()->setSectionsMovable(true);
-    vstFileList->header()->setMinimumSectionSize(30);
-    vstFileList->header()->setDefaultSectionSize(70);
+    tvFiles = new QTreeView(this);
+    tvFiles->setObjectName("vstFileList");
+    tvFiles->setUniformRowHeights(true);
+    tvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvFiles->setAllColumnsShowFocus(true);
+    tvFiles->setItemDelegate(new TGridDelegate(tvFiles));
+    tvFiles->header()->setSectionsMovable(true);
+    tvFiles->header()->setMinimumSectionSize(30);
+    tvFiles->header()->setDefaultSectionSize(70);
 
     btnView = NewButton("View...", "btnView", this);
     btnView->setEnabled(false);
@@ -83,7 +83,7 @@ TRestoreDialog::TRestoreDialog(QWidget* parent, TPBF& pbf, int pointIndex)
     connect(btnRestore, &QPushButton::clicked, this, &TRestoreDialog::btnRestoreClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnView, &QPushButton::clicked, this, &TRestoreDialog::vstFileListDblClick);
-    connect(vstFileList, &QTreeView::doubleClicked, this, &TRestoreDialog::vstFileListDblClick);
+    connect(tvFiles, &QTreeView::doubleClicked, this, &TRestoreDialog::vstFileListDblClick);
     connect(edtFilter, &QLineEdit::textChanged, this, &TRestoreDialog::edtFilterChange);
 
     auto* folderRow = new QHBoxLayout;
@@ -102,7 +102,7 @@ TRestoreDialog::TRestoreDialog(QWidget* parent, TPBF& pbf, int pointIndex)
     filesRow->addWidget(new QLabel("Files:", this));
     filesRow->addWidget(edtFilter, 1);
     layout->addLayout(filesRow);
-    layout->addWidget(vstFileList, 1);
+    layout->addWidget(tvFiles, 1);
     layout->addLayout(buttons);
 
     setMinimumSize(420, 350);
@@ -131,13 +131,12 @@ bool TRestoreDialog::FormShow() {
         return false;
     }
     FModel = new TRestoreTreeModel(std::move(tree), this);
-    vstFileList->setModel(FModel);
-    connect(vstFileList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TRestoreDialog::vstFileListChange);
+    tvFiles->setModel(FModel);
+    connect(tvFiles->selectionModel(), &QItemSelectionModel::currentChanged, this, &TRestoreDialog::vstFileListChange);
     const int widths[] = {width() - FixedColumnsWidth(), 40, DateColumnWidth(), 70};
     for (int column = 0; column < 4; ++column)
-        vstFileList->setColumnWidth(column, widths[column]);
-    vstFileList->expand(FModel->IndexOf(TRestoreTree::kRoot));
+        tvFiles->setColumnWidth(column, widths[column]);
+    tvFiles->expand(FModel->IndexOf(TRestoreTree::kRoot));
     edtRestoreFolder->setText(QString::fromStdString(FPBF.FProjectFolder));
     raise();
     activateWindow();
@@ -147,7 +146,7 @@ bool TRestoreDialog::FormShow() {
 // The date column is 110 pixels wide, or wider when the font needs it; the file column gets
 // what is left of the window beside the other columns.
 int TRestoreDialog::DateColumnWidth() const {
-    return std::max(110, vstFileList->fontMetrics().horizontalAdvance("8888.88.88  88:88") + 12);
+    return std::max(110, tvFiles->fontMetrics().horizontalAdvance("8888.88.88  88:88") + 12);
 }
 
 int TRestoreDialog::FixedColumnsWidth() const {
@@ -157,7 +156,7 @@ int TRestoreDialog::FixedColumnsWidth() const {
 void TRestoreDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (FModel)
-        vstFileList->setColumnWidth(0, event->size().width() - FixedColumnsWidth());
+        tvFiles->setColumnWidth(0, event->size().width() - FixedColumnsWidth());
 }
 
 // Escape acts as "Close", which a run disables.
@@ -181,12 +180,12 @@ bool TRestoreDialog::IsFileNode(int node) const {
 }
 
 void TRestoreDialog::vstFileListChange() {
-    btnView->setEnabled(IsFileNode(FModel->NodeOf(vstFileList->currentIndex())));
+    btnView->setEnabled(IsFileNode(FModel->NodeOf(tvFiles->currentIndex())));
 }
 
 void TRestoreDialog::vstFileListDblClick() {
-    const int node = FModel ? FModel->NodeOf(vstFileList->currentIndex()) : -1;
-    if (vstFileList->selectionModel()->selectedRows().size() != 1 || !IsFileNode(node))
+    const int node = FModel ? FModel->NodeOf(tvFiles->currentIndex()) : -1;
+    if (tvFiles->selectionModel()->selectedRows().size() != 1 || !IsFileNode(node))
         return;
     FileViewOpener()(this, FPBF, FModel->Tree().NodePath(node), FModel->Tree().Node(node).PointIndex);
 }
@@ -199,7 +198,7 @@ void TRestoreDialog::btnRestoreFolderClick() {
 
 void TRestoreDialog::EnableControls(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{btnView, btnClose, btnRestore, edtRestoreFolder,
-                                                            btnRestoreFolder, vstFileList, cbPath, edtFilter})
+                                                            btnRestoreFolder, tvFiles, cbPath, edtFilter})
         control->setEnabled(enabled);
 }
 
@@ -265,8 +264,8 @@ void TRestoreDialog::RunRestore() {
 void TRestoreDialog::FollowRun() {
     if (FRunNode >= 0) {
         const QModelIndex index = FModel->IndexOf(FRunNode);
-        vstFileList->setCurrentIndex(index);
-        vstFileList->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        tvFiles->setCurrentIndex(index);
+        tvFiles->scrollTo(index, QAbstractItemView::PositionAtCenter);
         FRunNode = -1;
     }
     FModel->NodesCheckChanged(FRunUnchecked);

@@ -48,7 +48,7 @@ public:
     QPushButton* btnRestoreFolder = nullptr;
     QCheckBox* cbPath = nullptr;
     QLineEdit* edtFilter = nullptr;
-    QTreeView* vstFileList = nullptr;
+    QTreeView* tvFiles = nullptr;
     QPushButton* btnView = nullptr;
     QPushButton* btnRestore = nullptr;
     QPushButton* btnClose = nullptr;

@@ -19,26 +19,26 @@ void TRestoreDialog::edtFilterChange() {
     if (!FModel)
         return;
     TRestoreTree& tree = FModel->Tree();
-    const int current = FModel->NodeOf(vstFileList->currentIndex());
+    const int current = FModel->NodeOf(tvFiles->currentIndex());
     if (!tree.Filtered()) {
         FExpandedUnfiltered.clear();
         for (int node = 0; node < tree.NodeCount(); ++node)
-            if (tree.HasChildren(node) && vstFileList->isExpanded(FModel->IndexOf(node)))
+            if (tree.HasChildren(node) && tvFiles->isExpanded(FModel->IndexOf(node)))
                 FExpandedUnfiltered.push_back(node);
     }
     FModel->SetFilter(edtFilter->text().toStdString());
     if (tree.Filtered() && tree.ShownFileCount() <= kOpenAllLimit) {
-        vstFileList->expandAll();
+        tvFiles->expandAll();
     } else if (tree.Filtered()) {
-        vstFileList->expand(FModel->IndexOf(TRestoreTree::kRoot));
+        tvFiles->expand(FModel->IndexOf(TRestoreTree::kRoot));
     } else {
         for (const int node : FExpandedUnfiltered)
-            vstFileList->expand(FModel->IndexOf(node));
+            tvFiles->expand(FModel->IndexOf(node));
     }
     // The row the user was on stays current while it is shown.
     if (current >= 0 && tree.IsShown(current)) {
-        vstFileList->setCurrentIndex(FModel->IndexOf(current));
-        vstFileList->scrollTo(vstFileList->currentIndex());
+        tvFiles->setCurrentIndex(FModel->IndexOf(current));
+        tvFiles->scrollTo(tvFiles->currentIndex());
     }
     vstFileListChange();
 }

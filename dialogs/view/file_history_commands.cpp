@@ -46,7 +46,7 @@ void TFileHistoryViewer::Export(const QString& caption, const QString& filter, c
     if (name.isEmpty())
         return;
     try {
-        const TStyledText text = StyledTextOf(*sm, FFont, rtf ? "Untitled" : "Export into HTML");
+        const TStyledText text = StyledTextOf(*edtVersionText, FFont, rtf ? "Untitled" : "Export into HTML");
         WriteFileAtomically(name.toStdString(), rtf ? ExportRtf(text) : ExportHtml(text));
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
@@ -76,7 +76,7 @@ void TFileHistoryViewer::sbPrintClick() {
 
 void TFileHistoryViewer::PrintTo(TViewPrinter& printer) {
     try {
-        PrintView(*sm, printer, Q(FRelativeName));
+        PrintView(*edtVersionText, printer, Q(FRelativeName));
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
     }
@@ -91,18 +91,18 @@ void TFileHistoryViewer::sbFontClick() {
 
 void TFileHistoryViewer::SetViewFont(const QFont& font) {
     FFont = font;
-    sm->setFont(font);
-    sm->setMarginsFont(font);
+    edtVersionText->setFont(font);
+    edtVersionText->setMarginsFont(font);
     if (FLexer)
         SetLexerFont(*FLexer, font);
 }
 
-void TFileHistoryViewer::N1Click() {
-    sm->copy();
+void TFileHistoryViewer::miCopyClick() {
+    edtVersionText->copy();
 }
 
-void TFileHistoryViewer::N2Click() {
-    QApplication::clipboard()->setText(sm->text());
+void TFileHistoryViewer::miCopyAllClick() {
+    QApplication::clipboard()->setText(edtVersionText->text());
 }
 
 } // namespace vk

@@ -90,17 +90,17 @@ TFileHistoryViewer::TFileHistoryViewer(QWidget* parent, TPBF& pbf, std::string r
     lblNote->hide();
     bottomLayout->addWidget(lblNote);
     BuildView();
-    bottomLayout->addWidget(sm, 1);
+    bottomLayout->addWidget(edtVersionText, 1);
 
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    Splitter1->setObjectName("Splitter1");
-    Splitter1->addWidget(top);
-    Splitter1->addWidget(bottom);
-    Splitter1->setChildrenCollapsible(false);
+    splListAndText = new QSplitter(Qt::Vertical, this);
+    splListAndText->setObjectName("Splitter1");
+    splListAndText->addWidget(top);
+    splListAndText->addWidget(bottom);
+    splListAndText->setChildrenCollapsible(false);
     top->setMinimumHeight(50);
     bottom->setMinimumHeight(50);
-    Splitter1->setSizes({129, 300});
-    Splitter1->setStretchFactor(1, 1);
+    splListAndText->setSizes({129, 300});
+    splListAndText->setStretchFactor(1, 1);
 
     pnlSearch = new QWidget(this);
     pnlSearch->setObjectName("pnlSearch");
@@ -123,7 +123,7 @@ TFileHistoryViewer::TFileHistoryViewer(QWidget* parent, TPBF& pbf, std::string r
     bottomRow->addStretch();
     bottomRow->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Splitter1, 1);
+    layout->addWidget(splListAndText, 1);
     layout->addLayout(bottomRow);
 
     connect(lvFileList, &QTreeWidget::itemSelectionChanged, this, &TFileHistoryViewer::lvFileListChange);
@@ -162,36 +162,37 @@ void TFileHistoryViewer::BuildToolRow(QWidget* parent) {
 }
 
 void TFileHistoryViewer::BuildView() {
-    sm = new QsciScintilla;
-    sm->setObjectName("sm");
-    sm->setUtf8(true);
-    sm->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    sm->setReadOnly(true);
-    sm->setWrapMode(QsciScintilla::WrapWord);
-    sm->setTabWidth(2);
-    sm->setEdgeMode(QsciScintilla::EdgeNone);
-    sm->setMarginType(0, QsciScintilla::NumberMargin);
-    sm->setMarginLineNumbers(0, true);
-    sm->setMarginsBackgroundColor(QColor(0xE8, 0xE8, 0xF0));
-    sm->setMarginWidth(1, 0);
-    sm->markerDefine(QsciScintilla::Background, kFirstOnlyMarker);
-    sm->setMarkerBackgroundColor(kFirstOnlyColour, kFirstOnlyMarker);
-    sm->markerDefine(QsciScintilla::Background, kSecondOnlyMarker);
-    sm->setMarkerBackgroundColor(kSecondOnlyColour, kSecondOnlyMarker);
-    sm->installEventFilter(this);
+    edtVersionText = new QsciScintilla;
+    edtVersionText->setObjectName("sm");
+    edtVersionText->setUtf8(true);
+    edtVersionText->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    edtVersionText->setReadOnly(true);
+    edtVersionText->setWrapMode(QsciScintilla::WrapWord);
+    edtVersionText->setTabWidth(2);
+    edtVersionText->setEdgeMode(QsciScintilla::EdgeNone);
+    edtVersionText->setMarginType(0, QsciScintilla::NumberMargin);
+    edtVersionText->setMarginLineNumbers(0, true);
+    edtVersionText->setMarginsBackgroundColor(QColor(0xE8, 0xE8, 0xF0));
+    edtVersionText->setMarginWidth(1, 0);
+    edtVersionText->markerDefine(QsciScintilla::Background, kFirstOnlyMarker);
+    edtVersionText->setMarkerBackgroundColor(kFirstOnlyColour, kFirstOnlyMarker);
+    edtVersionText->markerDefine(QsciScintilla::Background, kSecondOnlyMarker);
+    edtVersionText->setMarkerBackgroundColor(kSecondOnlyColour, kSecondOnlyMarker);
+    edtVersionText->installEventFilter(this);
     SetViewFont(FFont);
 
     pmView = new QMenu(this);
     pmView->setObjectName("pmView");
-    N1 = pmView->addAction("Копировать", this, &TFileHistoryViewer::N1Click);
-    N1->setObjectName("N1");
-    N1->setEnabled(false);
-    N2 = pmView->addAction("Копировать всё", this, &TFileHistoryViewer::N2Click);
-    N2->setObjectName("N2");
-    sm->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(sm, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmView->exec(sm->mapToGlobal(at)); });
-    connect(sm, &QsciScintilla::selectionChanged, this, [this] { N1->setEnabled(sm->hasSelectedText()); });
+    miCopy = pmView->addAction("Копировать", this, &TFileHistoryViewer::miCopyClick);
+    miCopy->setObjectName("N1");
+    miCopy->setEnabled(false);
+    miCopyAll = pmView->addAction("Копировать всё", this, &TFileHistoryViewer::miCopyAllClick);
+    miCopyAll->setObjectName("N2");
+    edtVersionText->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edtVersionText, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmView->exec(edtVersionText->mapToGlobal(at)); });
+    connect(edtVersionText, &QsciScintilla::selectionChanged, this,
+            [this] { miCopy->setEnabled(edtVersionText->hasSelectedText()); });
 }
 
 void TFileHistoryViewer::showEvent(QShowEvent* event) {
@@ -207,7 +208,7 @@ void TFileHistoryViewer::FormShow() {
     FCurrentExists = QFileInfo(Q(CurrentFilePath(FPBF, FRelativeName))).isFile();
     FHighlighter = HighlighterForName(FRelativeName);
     FLexer = NewLexer(FHighlighter, FFont, this);
-    sm->setLexer(FLexer);
+    edtVersionText->setLexer(FLexer);
     try {
         FRows = FileHistory(FPBF, FRelativeName);
     } catch (const std::exception& e) {
@@ -246,7 +247,7 @@ bool TFileHistoryViewer::eventFilter(QObject* watched, QEvent* event) {
         (key->modifiers() & Qt::ControlModifier ? sbSearchB : sbSearchF)->click();
         return true;
     }
-    if (watched == sm && key->key() == Qt::Key_Escape) {
+    if (watched == edtVersionText && key->key() == Qt::Key_Escape) {
         btnClose->click();
         return true;
     }
@@ -265,14 +266,14 @@ void TFileHistoryViewer::lvFileListChange() {
     const std::vector<int> rows = SelectedRows();
     FLineMarks.clear();
     if (FShownRow >= 0)
-        FTopLineOf[FShownRow] = sm->firstVisibleLine();
+        FTopLineOf[FShownRow] = edtVersionText->firstVisibleLine();
     FShownRow = -1;
     try {
         ShowText(rows.size() == 1 ? FPBF.ReadFileData(FRows[static_cast<std::size_t>(rows[0])].File) : " ");
         if (rows.size() == 1) {
             FShownRow = rows[0];
             if (auto top = FTopLineOf.find(FShownRow); top != FTopLineOf.end())
-                sm->setFirstVisibleLine(top->second);
+                edtVersionText->setFirstVisibleLine(top->second);
         }
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
@@ -291,30 +292,30 @@ void TFileHistoryViewer::lvFileListChange() {
 // Replaces the text; the same text again keeps the scroll position and the caret.
 void TFileHistoryViewer::ShowText(const std::string& text) {
     lblNote->hide();
-    const auto length = static_cast<std::size_t>(sm->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto length = static_cast<std::size_t>(edtVersionText->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
     const auto* shown =
-        static_cast<const char*>(sm->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        static_cast<const char*>(edtVersionText->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (length == text.size() && std::memcmp(shown, text.data(), length) == 0)
         return;
     // Inserted with wrapping on, every line would be wrapped at once; switched on afterwards,
     // Scintilla wraps the lines shown and the rest when idle.
-    sm->setWrapMode(QsciScintilla::WrapNone);
-    sm->setReadOnly(false);
-    sm->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    sm->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
-    sm->setReadOnly(true);
-    sm->setWrapMode(QsciScintilla::WrapWord);
-    sm->setMarginWidth(0, QString(QString::number(sm->lines()).size() + 1, '0'));
+    edtVersionText->setWrapMode(QsciScintilla::WrapNone);
+    edtVersionText->setReadOnly(false);
+    edtVersionText->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    edtVersionText->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    edtVersionText->setReadOnly(true);
+    edtVersionText->setWrapMode(QsciScintilla::WrapWord);
+    edtVersionText->setMarginWidth(0, QString(QString::number(edtVersionText->lines()).size() + 1, '0'));
 }
 
 void TFileHistoryViewer::ShowMarks() {
-    sm->markerDeleteAll();
-    if (sm->lines() < 1 || static_cast<std::size_t>(sm->lines()) != FLineMarks.size())
+    edtVersionText->markerDeleteAll();
+    if (edtVersionText->lines() < 1 || static_cast<std::size_t>(edtVersionText->lines()) != FLineMarks.size())
         return;
     for (std::size_t line = 0; line < FLineMarks.size(); ++line)
-        if (FLineMarks[line] != lmCommon)
-            sm->markerAdd(static_cast<int>(line),
-                          FLineMarks[line] == lmFirstOnly ? kFirstOnlyMarker : kSecondOnlyMarker);
+        if (FLineMarks[line] != TLineMark::Common)
+            edtVersionText->markerAdd(static_cast<int>(line),
+                                      FLineMarks[line] == TLineMark::FirstOnly ? kFirstOnlyMarker : kSecondOnlyMarker);
 }
 
 void TFileHistoryViewer::Compare(const std::string& first, const std::string& second) {
@@ -361,15 +362,15 @@ void TFileHistoryViewer::sbSearchBClick(QAbstractButton* sender) {
         return;
     const bool forward = sender != sbSearchB;
     int line = 0, index = 0;
-    sm->getCursorPosition(&line, &index);
-    if (!forward && sm->hasSelectedText()) {
+    edtVersionText->getCursorPosition(&line, &index);
+    if (!forward && edtVersionText->hasSelectedText()) {
         int lineTo = 0, indexTo = 0;
-        sm->getSelection(&line, &index, &lineTo, &indexTo);
+        edtVersionText->getSelection(&line, &index, &lineTo, &indexTo);
     }
     int selLine = 0, selIndex = 0, selLineTo = 0, selIndexTo = 0;
-    sm->getSelection(&selLine, &selIndex, &selLineTo, &selIndexTo);
-    if (!sm->findFirst(edtSearch->text(), false, false, false, false, forward, line, index, true))
-        sm->setSelection(selLine, selIndex, selLineTo, selIndexTo);
+    edtVersionText->getSelection(&selLine, &selIndex, &selLineTo, &selIndexTo);
+    if (!edtVersionText->findFirst(edtSearch->text(), false, false, false, false, forward, line, index, true))
+        edtVersionText->setSelection(selLine, selIndex, selLineTo, selIndexTo);
 }
 
 void ExecFileView(QWidget* owner, TPBF& pbf, const std::string& relativeName, int pointIndex) {

@@ -96,7 +96,7 @@ TEST(LineCompare, LinesAreEqualWhenTheirCrcIs) {
     // "plumless" and "buckeroo" share their CRC-32; the common line comes from the first text.
     const TComparedLines r = CompareLists({"x", "plumless", "z"}, {"x", "buckeroo", "z"});
     EXPECT_EQ(r.Lines, (TStringList{"x", "plumless", "z"}));
-    EXPECT_EQ(r.Marks, (std::vector<TLineMark>{lmCommon, lmCommon, lmCommon}));
+    EXPECT_EQ(r.Marks, (std::vector<TLineMark>{TLineMark::Common, TLineMark::Common, TLineMark::Common}));
     EXPECT_EQ(LineHashes({""}), std::vector<std::uint32_t>{0});
 }
 

@@ -166,16 +166,16 @@ void TestDialogScreenshots::restore() {
     const QModelIndex root = model.index(0, 0);
     for (int r = 0; r < model.rowCount(root); ++r) {
         const QModelIndex child = model.index(r, 0, root);
-        dialog.vstFileList->expand(child);
+        dialog.tvFiles->expand(child);
         if (child.data().toString() == "src") {
             for (int k = 0; k < model.rowCount(child); ++k)
                 if (model.index(k, 0, child).data().toString() == "forms") {
-                    dialog.vstFileList->expand(model.index(k, 0, child));
+                    dialog.tvFiles->expand(model.index(k, 0, child));
                     model.setData(model.index(k, 0, child), Qt::Checked, Qt::CheckStateRole);
                 }
         }
     }
-    dialog.vstFileList->setCurrentIndex(model.index(1, 0, root));
+    dialog.tvFiles->setCurrentIndex(model.index(1, 0, root));
     Shoot(dialog, "dialog-restore");
 }
 

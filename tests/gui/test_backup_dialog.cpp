@@ -46,7 +46,7 @@ struct TReportRow {
 
 QList<TReportRow> Rows(const TBackupReportDialog& report) {
     QList<TReportRow> rows;
-    const QAbstractItemModel* model = report.lvBList->model();
+    const QAbstractItemModel* model = report.lvReport->model();
     for (int r = 0; r < model->rowCount(); ++r)
         rows.append({model->index(r, 0).data().toString(), model->index(r, 1).data().toString(),
                      model->index(r, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
@@ -224,14 +224,14 @@ void TestBackupDialog::reportRowsColoursAndSummary() {
     QCOMPARE(report.lblStatus->text(), QString("5 files successfully copied, 2 errors!"));
     QCOMPARE(report.lblStatus->palette().color(QPalette::WindowText), QColor(Qt::red));
     report.resize(640, 400);
-    QCOMPARE(report.lvBList->columnWidth(0), 540);
+    QCOMPARE(report.lvReport->columnWidth(0), 540);
 }
 
 void TestBackupDialog::emptyReport() {
     TBackupReportDialog report;
     report.AddRows({}, "error");
     report.AddRows({}, "ok");
-    QCOMPARE(report.lvBList->model()->rowCount(), 0);
+    QCOMPARE(report.lvReport->model()->rowCount(), 0);
     QCOMPARE(report.lblStatus->text(), QString("0 files successfully copied, 0 errors!"));
     QVERIFY(report.lblStatus->palette().color(QPalette::WindowText) != QColor(Qt::red));
 }

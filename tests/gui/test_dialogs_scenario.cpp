@@ -86,8 +86,8 @@ QStringList Backup(TPBF& pbf, const QString& description, bool pickToDo, QString
             }
             test::WhenDialogShown<TBackupReportDialog>(
                 [&](TBackupReportDialog* report) {
-                    for (int r = 0; r < report->lvBList->model()->rowCount(); ++r)
-                        reported << report->lvBList->model()->index(r, 0).data().toString();
+                    for (int r = 0; r < report->lvReport->model()->rowCount(); ++r)
+                        reported << report->lvReport->model()->index(r, 0).data().toString();
                 },
                 QDialog::Rejected);
             dialog->btnBackup->click();

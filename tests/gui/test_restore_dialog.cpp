@@ -148,7 +148,7 @@ void TestRestoreDialog::treeOrderSizesAndDrawing() {
     QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Size (kb)"));
     const QModelIndex root = model.index(0, 0);
     QCOMPARE(model.rowCount(), 1);
-    QVERIFY(dialog.vstFileList->isExpanded(root));
+    QVERIFY(dialog.tvFiles->isExpanded(root));
     QCOMPARE(Row(root), (QStringList{"Sample", "...", "...", "3.00"}));
     QCOMPARE(Row(model.index(0, 0, root)), (QStringList{"doc", "...", "...", "2.02"}));
     QCOMPARE(Row(model.index(1, 0, root)), (QStringList{"src", "...", "...", "0.98"}));
@@ -158,7 +158,7 @@ void TestRestoreDialog::treeOrderSizesAndDrawing() {
                                   "2.02"}));
     QCOMPARE(Row(a).mid(1),
              (QStringList{"0", QString::fromStdString(FormatDayCount(FileTimeToDayCount(1650000000))), "0.98"}));
-    QVERIFY(!dialog.vstFileList->isExpanded(b.parent()));
+    QVERIFY(!dialog.tvFiles->isExpanded(b.parent()));
 
     auto bold = [](const QModelIndex& i) { return i.data(Qt::FontRole).value<QFont>().bold(); };
     auto colour = [](const QModelIndex& i) { return i.data(Qt::ForegroundRole).value<QBrush>().color(); };
@@ -177,8 +177,8 @@ void TestRestoreDialog::treeOrderSizesAndDrawing() {
     QVERIFY(dialog.cbPath->isChecked());
     dialog.resize(700, 450);
     // The file column takes the width minus 270, and less when the font widens the date column.
-    QVERIFY(dialog.vstFileList->columnWidth(2) >= 110);
-    QCOMPARE(dialog.vstFileList->columnWidth(0) + dialog.vstFileList->columnWidth(2) - 110, 430);
+    QVERIFY(dialog.tvFiles->columnWidth(2) >= 110);
+    QCOMPARE(dialog.tvFiles->columnWidth(0) + dialog.tvFiles->columnWidth(2) - 110, 430);
 }
 
 void TestRestoreDialog::ticksPropagateThroughTheView() {
@@ -190,9 +190,9 @@ void TestRestoreDialog::ticksPropagateThroughTheView() {
     for (const char* path : {"", "doc", "doc\\b.txt", "src", "src\\a.pas"})
         QCOMPARE(State(model, path), Qt::Unchecked);
     // Space on the focused row ticks it, as a click on its box does.
-    dialog.vstFileList->setFocus();
-    dialog.vstFileList->setCurrentIndex(Find(model, "src"));
-    QTest::keyClick(dialog.vstFileList, Qt::Key_Space);
+    dialog.tvFiles->setFocus();
+    dialog.tvFiles->setCurrentIndex(Find(model, "src"));
+    QTest::keyClick(dialog.tvFiles, Qt::Key_Space);
     QCOMPARE(State(model, "src"), Qt::Checked);
     QCOMPARE(State(model, "src\\a.pas"), Qt::Checked);
     QCOMPARE(State(model, ""), Qt::PartiallyChecked);
@@ -201,10 +201,10 @@ void TestRestoreDialog::ticksPropagateThroughTheView() {
     // A mixed root ticked by the user becomes checked throughout; cleared, nothing stays ticked.
     model.setData(Find(model, "src\\a.pas"), Qt::Unchecked, Qt::CheckStateRole);
     QCOMPARE(State(model, "src"), Qt::Unchecked);
-    dialog.vstFileList->setCurrentIndex(Find(model, ""));
-    QTest::keyClick(dialog.vstFileList, Qt::Key_Space);
+    dialog.tvFiles->setCurrentIndex(Find(model, ""));
+    QTest::keyClick(dialog.tvFiles, Qt::Key_Space);
     QCOMPARE(State(model, "src\\a.pas"), Qt::Checked);
-    QTest::keyClick(dialog.vstFileList, Qt::Key_Space);
+    QTest::keyClick(dialog.tvFiles, Qt::Key_Space);
     QCOMPARE(State(model, "doc\\b.txt"), Qt::Unchecked);
 }
 
@@ -237,7 +237,7 @@ void TestRestoreDialog::restoreWithPaths() {
     QCOMPARE(QFileInfo(target + "/doc/b.txt").lastModified().toSecsSinceEpoch(), 1660000000);
     QCOMPARE(State(*dialog.Model(), ""), Qt::Unchecked);
     QVERIFY(dialog.btnRestore->isEnabled());
-    QVERIFY(dialog.vstFileList->isEnabled());
+    QVERIFY(dialog.tvFiles->isEnabled());
     QVERIFY(dialog.btnView->isEnabled());
 }
 
@@ -429,11 +429,11 @@ void TestRestoreDialog::viewButtonNeedsAFileNode() {
     dialog.show();
     QVERIFY(!dialog.btnView->isHidden());
     QVERIFY(!dialog.btnView->isEnabled());
-    dialog.vstFileList->setCurrentIndex(Find(*dialog.Model(), "doc"));
+    dialog.tvFiles->setCurrentIndex(Find(*dialog.Model(), "doc"));
     QVERIFY(!dialog.btnView->isEnabled());
     dialog.vstFileListDblClick();
     QVERIFY(opened.isEmpty());
-    dialog.vstFileList->setCurrentIndex(Find(*dialog.Model(), "src\\a.pas"));
+    dialog.tvFiles->setCurrentIndex(Find(*dialog.Model(), "src\\a.pas"));
     QVERIFY(dialog.btnView->isEnabled());
     dialog.btnView->click();
     QCOMPARE(opened, QStringList{"src\\a.pas@0"});

@@ -58,7 +58,7 @@ QStringList ShownRows(const TRestoreDialog& dialog) {
         for (int r = 0; r < model.rowCount(parent); ++r) {
             const QModelIndex index = model.index(r, 0, parent);
             rows << QString::fromStdString(dialog.Model()->Tree().NodePath(model.NodeOf(index)));
-            if (model.rowCount(index) > 0 && !dialog.vstFileList->isExpanded(index))
+            if (model.rowCount(index) > 0 && !dialog.tvFiles->isExpanded(index))
                 rows << "(closed)";
             walk(index);
         }
@@ -117,7 +117,7 @@ void TestRestoreFilter::ticksApplyToWhatIsShownAndSurviveClearing() {
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();
     // Before filtering: doc open by the user, readme ticked.
-    dialog.vstFileList->expand(model.IndexOf(NodeOf(model, "doc")));
+    dialog.tvFiles->expand(model.IndexOf(NodeOf(model, "doc")));
     SetTick(model, "doc\\readme.txt", true);
 
     QTest::keyClicks(dialog.edtFilter, "pas");
