@@ -28,8 +28,8 @@ bool SameTree(const std::vector<vk::TConfigNode>& a, const std::vector<vk::TConf
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].kind != b[i].kind || a[i].name != b[i].name || a[i].fileName != b[i].fileName ||
-            a[i].expanded != b[i].expanded || a[i].selected != b[i].selected || !SameTree(a[i].children, b[i].children))
+        if (a[i].Kind != b[i].Kind || a[i].Name != b[i].Name || a[i].FileName != b[i].FileName ||
+            a[i].Expanded != b[i].Expanded || a[i].Selected != b[i].Selected || !SameTree(a[i].Children, b[i].Children))
             return false;
     return true;
 }
@@ -42,9 +42,9 @@ void RoundTrip(const std::string& data) {
     }
     vk::TConfigDocument back;
     vk::ReadConfigDocument(vk::WriteConfigDocument(doc), back);
-    if (!SameTree(doc.roots, back.roots) || back.options.Minimize != doc.options.Minimize ||
-        back.options.ShowInfoPanel != doc.options.ShowInfoPanel ||
-        back.options.ActionManagerInfo != doc.options.ActionManagerInfo)
+    if (!SameTree(doc.Roots, back.Roots) || back.Options.Minimize != doc.Options.Minimize ||
+        back.Options.ShowInfoPanel != doc.Options.ShowInfoPanel ||
+        back.Options.ActionManagerInfo != doc.Options.ActionManagerInfo)
         std::abort();
 }
 

@@ -264,8 +264,8 @@ void TExclusionsDialog::btnTemplateLoadClick() {
         return;
     try {
         const TExclusionTemplate lists = LoadExclusionTemplate(paths.first().toStdString());
-        SetEntries(lbMasks, lists.masks);
-        SetFolderEntries(lists.folders);
+        SetEntries(lbMasks, lists.Masks);
+        SetFolderEntries(lists.Folders);
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
         return;
