@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         static const char* const kPrefix[] = {"  ", "- ", "+ "};
         std::string out;
         for (const vk::TMergedLine& m : merged) {
-            out += kPrefix[m.Mark];
+            out += kPrefix[static_cast<int>(m.Mark)];
             out += (m.Mark == vk::TLineMark::SecondOnly ? lines2 : lines1)[static_cast<std::size_t>(m.Index)];
             out += '\n';
         }

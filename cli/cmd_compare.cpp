@@ -43,7 +43,7 @@ int RunCompare(const std::vector<std::string>& words) {
     std::string out;
     for (const TMergedLine& line :
          MergeLines(static_cast<int>(lines1.size()), static_cast<int>(lines2.size()), blocks)) {
-        out += kPrefix[line.Mark];
+        out += kPrefix[static_cast<int>(line.Mark)];
         out += (line.Mark == TLineMark::SecondOnly ? lines2 : lines1)[static_cast<std::size_t>(line.Index)];
         out += '\n';
     }
