@@ -8,7 +8,7 @@
 namespace vk {
 namespace {
 
-using Kind = TConfigNode::Kind;
+using TKind = TConfigNode::TKind;
 
 // Same shape, names, paths and marks.
 void ExpectSameTree(const std::vector<TConfigNode>& a, const std::vector<TConfigNode>& b) {

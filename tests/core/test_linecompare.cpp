@@ -55,7 +55,7 @@ TStringList Letters(const std::string& s) {
 std::string Merged(const TComparedLines& r) {
     std::string out;
     for (std::size_t i = 0; i < r.Lines.size(); ++i)
-        out += (i ? " " : "") + std::to_string(r.Marks[i]) + r.Lines[i];
+        out += (i ? " " : "") + std::to_string(static_cast<int>(r.Marks[i])) + r.Lines[i];
     return out;
 }
 
