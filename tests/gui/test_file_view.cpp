@@ -261,7 +261,7 @@ void TestFileView::comparisonMarksAndColours() {
     QCOMPARE(lines.size(), int(v.view.FLineMarks.size()));
     QString marks;
     for (TLineMark m : v.view.FLineMarks)
-        marks += QString::number(m);
+        marks += QString::number(static_cast<int>(m));
     QCOMPARE(marks, QString("000012001200000"));
     QCOMPARE(lines[4], QString("  C1 = 0;"));
     QCOMPARE(lines[5], QString("  C1 = 1;"));
@@ -303,7 +303,7 @@ void TestFileView::compareWithCurrentFile() {
     v.view.sbCompareCurrent->click();
     QString marks;
     for (TLineMark m : v.view.FLineMarks)
-        marks += QString::number(m);
+        marks += QString::number(static_cast<int>(m));
     QCOMPARE(marks, QString("0000000000000") + "2");
     QCOMPARE(v.Text().split('\n').last(), QString("added"));
 }
