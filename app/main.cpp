@@ -4,7 +4,7 @@
 #include "app/restore_points.h"
 #include "app/single_instance.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/settings.h"
+#include "dialogs/program/settings_dialog.h"
 #include "qtcommon/images.h"
 #include "qtcommon/plain_text.h"
 

@@ -3,10 +3,10 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/About.h"
-#include "dialogs/setup/settings.h"
-#include "qtcommon/kmsg.h"
-#include "support/kfiles.h"
+#include "dialogs/program/about.h"
+#include "dialogs/program/settings_dialog.h"
+#include "qtcommon/message_box.h"
+#include "support/paths.h"
 #include "support/program_info.h"
 
 #include <QAction>

@@ -2,11 +2,11 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/settings.h"
-#include "qtcommon/kmsg.h"
+#include "dialogs/program/settings_dialog.h"
+#include "qtcommon/message_box.h"
 #include "support/base64.h"
 #include "support/config_document.h"
-#include "support/kxml.h"
+#include "support/xml.h"
 
 #include <QToolBar>
 
@@ -34,9 +34,9 @@ void TfrmVKMain::SaveTreeNode(QTreeWidgetItem* item, std::vector<TConfigNode>& o
 void TfrmVKMain::ConfigSave() {
     TConfigDocument doc;
     for (int i = 0; i < tvProjectTree->topLevelItemCount(); ++i)
-        SaveTreeNode(tvProjectTree->topLevelItem(i), doc.roots);
+        SaveTreeNode(tvProjectTree->topLevelItem(i), doc.Roots);
     CaptureActionBars();
-    doc.options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
+    doc.Options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
     try {
         SaveConfigFile(FConfigFile.toStdString(), doc);
     } catch (const std::exception& e) {
@@ -46,15 +46,15 @@ void TfrmVKMain::ConfigSave() {
 
 void TfrmVKMain::LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfigNode>& entries) {
     for (const TConfigNode& entry : entries) {
-        if (entry.kind == TConfigNode::Kind::Group) {
-            TProjectNode* group = AddGroupNode(parent, QString::fromStdString(entry.name));
-            LoadTreeGroup(group, entry.children);
-            group->setExpanded(entry.expanded);
-            if (entry.selected)
+        if (entry.Kind == TConfigNode::TKind::Group) {
+            TProjectNode* group = AddGroupNode(parent, QString::fromStdString(entry.Name));
+            LoadTreeGroup(group, entry.Children);
+            group->setExpanded(entry.Expanded);
+            if (entry.Selected)
                 tvProjectTree->SelectNode(group);
             continue;
         }
-        TProjectNode* node = AttachProjectBackupFile(parent, QString::fromStdString(entry.fileName));
+        TProjectNode* node = AttachProjectBackupFile(parent, QString::fromStdString(entry.FileName));
         if (node && entry.SelectedMark())
             tvProjectTree->SelectNode(node);
     }
@@ -63,7 +63,7 @@ void TfrmVKMain::LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfi
 void TfrmVKMain::ConfigLoad() {
     tvProjectTree->clear();
     TConfigDocument doc;
-    doc.options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
+    doc.Options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
     QString readError;
     try {
         if (!LoadConfigFile(FConfigFile.toStdString(), doc)) {
@@ -74,7 +74,7 @@ void TfrmVKMain::ConfigLoad() {
             return;
         }
     } catch (const XmlFileReadError& e) {
-        ErrorBox(this, kXMLReadErrorCaption, QString::fromStdString(e.what()));
+        ErrorBox(this, kXmlReadErrorCaption, QString::fromStdString(e.what()));
         ApplyInfoPanel();
         return;
     } catch (const std::exception& e) {
@@ -82,11 +82,11 @@ void TfrmVKMain::ConfigLoad() {
         readError = QString::fromStdString(e.what());
     }
     try {
-        LoadTreeGroup(nullptr, doc.roots);
-        if (doc.optionsSeen && readError.isEmpty()) {
-            Settings.Minimize = doc.options.Minimize;
-            Settings.ShowInfoPanel = doc.options.ShowInfoPanel;
-            Settings.ActionManagerInfo = doc.options.ActionManagerInfo;
+        LoadTreeGroup(nullptr, doc.Roots);
+        if (doc.OptionsSeen && readError.isEmpty()) {
+            Settings.Minimize = doc.Options.Minimize;
+            Settings.ShowInfoPanel = doc.Options.ShowInfoPanel;
+            Settings.ActionManagerInfo = doc.Options.ActionManagerInfo;
             if (!Settings.ActionManagerInfo.empty())
                 RestoreActionBars();
             else

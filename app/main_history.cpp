@@ -3,7 +3,7 @@
 #include "app/project_tree.h"
 #include "archive/history_page.h"
 #include "archive/pbf.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 
 namespace vk {
 

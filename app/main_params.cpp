@@ -2,9 +2,9 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 #include "support/ascii.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/query.h"
-#include "dialogs/setup/settings.h"
-#include "qtcommon/kmsg.h"
+#include "dialogs/program/settings_dialog.h"
+#include "dialogs/project/delete_protection_dialog.h"
+#include "qtcommon/message_box.h"
 #include "qtcommon/plain_text.h"
 
 #include <QAction>
@@ -108,7 +108,7 @@ void TfrmVKMain::aRPDeleteAllExecute() {
         return;
     if (!WarningQuestionBox(this, "WARNING!", "Do you really want to delete all backups?"))
         return;
-    TfrmVKQuery query(this);
+    TDeleteProtectionDialog query(this);
     if (query.exec() != QDialog::Accepted)
         return;
     TPBF& pbf = *FCurrentPBF;

@@ -3,10 +3,10 @@
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
-#include "dialogs/backup/frmProgress.h"
-#include "dialogs/setup/group_name.h"
-#include "qtcommon/filedlg.h"
-#include "qtcommon/kmsg.h"
+#include "dialogs/common/progress_window.h"
+#include "dialogs/project/group_name_dialog.h"
+#include "qtcommon/file_dialogs.h"
+#include "qtcommon/message_box.h"
 #include "support/file_identity.h"
 
 #include <QAction>
@@ -32,7 +32,7 @@ void CollapseAll(QTreeWidgetItem* node) {
 
 // Asks for a group name; empty when cancelled or left empty.
 QString AskGroupName(QWidget* owner, const QString& prompt, const QString& current) {
-    TfrmVKGroupName dialog(owner);
+    TGroupNameDialog dialog(owner);
     dialog.setWindowTitle(prompt);
     dialog.edtGroupName->setText(current);
     if (dialog.exec() != QDialog::Accepted)

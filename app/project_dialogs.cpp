@@ -1,10 +1,10 @@
 #include "app/project_dialogs.h"
 
-#include "dialogs/backup/backup.h"
-#include "dialogs/backup/restore.h"
-#include "dialogs/setup/pcreate.h"
-#include "dialogs/setup/settings.h"
-#include "dialogs/setup/todo.h"
+#include "dialogs/backup/backup_dialog.h"
+#include "dialogs/program/settings_dialog.h"
+#include "dialogs/project/project_properties_dialog.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/todo/todo_list_dialog.h"
 
 namespace vk {
 

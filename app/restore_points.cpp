@@ -2,7 +2,7 @@
 
 #include "archive/pbf.h"
 #include "support/daycount.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 
 namespace vk {
 

@@ -2,9 +2,9 @@
 
 #include "app/main.h"
 #include "app/single_instance.h"
-#include "dialogs/setup/settings.h"
+#include "dialogs/program/settings_dialog.h"
 #include "support/config_document.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <QApplication>
 #include <QDir>

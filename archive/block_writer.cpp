@@ -1,11 +1,11 @@
 #include "archive/block_writer.h"
 
 #include "support/fd.h"
-#include "support/kzlib.h"
 #include "support/lebytes.h"
 #include "support/md5.h"
 #include "support/parallel_deflate.h"
 #include "support/stored_text.h"
+#include "support/zlib_pack.h"
 
 #include <algorithm>
 #include <deque>

@@ -3,7 +3,7 @@
 #include "support/daycount.h"
 #include "support/errors.h"
 #include "support/fd.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 #include "support/stored_text.h"
 
 #include <cerrno>

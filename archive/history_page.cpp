@@ -4,7 +4,7 @@
 #include "support/atomicfile.h"
 #include "support/daycount.h"
 #include "support/html_escape.h"
-#include "support/strep.h"
+#include "support/replace_all.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,9 +2,9 @@
 
 #include "archive/pbf_format.h"
 #include "support/errors.h"
-#include "support/kfiles.h"
 #include "support/lebytes.h"
 #include "support/md5.h"
+#include "support/paths.h"
 
 #include <algorithm>
 #include <cerrno>

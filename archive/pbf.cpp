@@ -3,10 +3,10 @@
 #include "archive/journal.h"
 #include "support/daycount.h"
 #include "support/errors.h"
-#include "support/kfiles.h"
 #include "support/lebytes.h"
+#include "support/paths.h"
+#include "support/replace_all.h"
 #include "support/stored_text.h"
-#include "support/strep.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,11 +3,11 @@
 #include "archive/archive_io.h"
 #include "archive/backup_report.h"
 #include "archive/pbf_format.h"
-#include "support/kzlib.h"
 #include "support/listtext.h"
 #include "support/md5.h"
 #include "support/progress.h"
 #include "support/scratch.h"
+#include "support/zlib_pack.h"
 
 #include <cstdint>
 #include <functional>

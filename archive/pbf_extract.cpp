@@ -2,8 +2,8 @@
 #include "archive/read_runs.h"
 #include "archive/restore_file.h"
 #include "support/errors.h"
-#include "support/kfiles.h"
 #include "support/lebytes.h"
+#include "support/paths.h"
 
 #include <algorithm>
 

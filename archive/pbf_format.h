@@ -18,8 +18,8 @@
 // NewCount x int32 data sizes, NewCount x (32-byte file entry + packed data), RefCount x
 // 4-byte reference (uint16 PointIndex, uint16 FileIndex).
 
-#include "support/kzlib.h"
 #include "support/md5.h"
+#include "support/zlib_pack.h"
 
 #include <cstdint>
 #include <string>

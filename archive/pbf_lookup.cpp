@@ -1,8 +1,8 @@
 // Lookups on the archive's effective list and exclusions: what the backup's scan compares with.
 
 #include "archive/pbf.h"
-#include "support/kfiles.h"
 #include "support/masks.h"
+#include "support/paths.h"
 #include "support/stored_text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/fd.h"
-#include "support/kzlib.h"
+#include "support/zlib_pack.h"
 
 #include <cstdint>
 #include <deque>

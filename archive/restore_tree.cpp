@@ -1,7 +1,7 @@
 #include "archive/restore_tree.h"
 
 #include "support/daycount.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 #include "support/stored_text.h"
 
 #include <string_view>

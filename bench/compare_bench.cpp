@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         if (stats) {
             std::size_t common = 0;
             for (const vk::TMergedLine& m : merged)
-                common += m.Mark == vk::lmCommon;
+                common += m.Mark == vk::TLineMark::Common;
             std::fprintf(stderr, "%zu + %zu lines, %zu blocks, %zu merged, %zu common, %.1f ms to compare\n",
                          lines1.size(), lines2.size(), blocks.size(), merged.size(), common,
                          std::chrono::duration<double, std::milli>(end - start).count());
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         static const char* const kPrefix[] = {"  ", "- ", "+ "};
         std::string out;
         for (const vk::TMergedLine& m : merged) {
-            out += kPrefix[m.Mark];
-            out += (m.Mark == vk::lmSecondOnly ? lines2 : lines1)[static_cast<std::size_t>(m.Index)];
+            out += kPrefix[static_cast<int>(m.Mark)];
+            out += (m.Mark == vk::TLineMark::SecondOnly ? lines2 : lines1)[static_cast<std::size_t>(m.Index)];
             out += '\n';
         }
         std::fwrite(out.data(), 1, out.size(), stdout);

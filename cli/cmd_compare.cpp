@@ -41,8 +41,8 @@ int RunCompare(const TArgs& args) {
     std::string out;
     for (const TMergedLine& line :
          MergeLines(static_cast<int>(lines1.size()), static_cast<int>(lines2.size()), blocks)) {
-        out += kPrefix[line.Mark];
-        out += (line.Mark == lmSecondOnly ? lines2 : lines1)[static_cast<std::size_t>(line.Index)];
+        out += kPrefix[static_cast<int>(line.Mark)];
+        out += (line.Mark == TLineMark::SecondOnly ? lines2 : lines1)[static_cast<std::size_t>(line.Index)];
         out += '\n';
     }
     if (!WriteAll(STDOUT_FILENO, out.data(), out.size()))

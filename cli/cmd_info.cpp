@@ -2,7 +2,7 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "support/daycount.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "cli/json_output.h"
 #include "support/daycount.h"
 #include "support/listtext.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_progress.h"
 #include "support/errors.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 #include "support/stored_text.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 // schedule: systemd user timers that back an archive up unattended.
 #include "cli/commands.h"
 #include "support/atomicfile.h"
+#include "support/desktop_integration.h"
 #include "support/errors.h"
-#include "support/kfiles.h"
-#include "support/kregrun.h"
+#include "support/paths.h"
 #include "support/run_program.h"
 #include "support/schedule_units.h"
 

@@ -1,6 +1,6 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Writes the MIME package and the menu entry that an installation puts in place, from the same
 // code as the per-user registration: desktop_files OUTDIR PROGRAM DESKTOP-ID
 #include "support/atomicfile.h"
-#include "support/kregrun.h"
+#include "support/desktop_integration.h"
 
 #include <cstdio>
 #include <exception>

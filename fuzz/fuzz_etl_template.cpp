@@ -21,7 +21,7 @@ void ReadAndRewrite(const std::string& bytes) {
         return;
     }
     const vk::TExclusionTemplate back = vk::ReadExclusionTemplate(vk::WriteExclusionTemplate(lists));
-    if (back.masks != lists.masks || back.folders != lists.folders)
+    if (back.Masks != lists.Masks || back.Folders != lists.Folders)
         std::abort();
 }
 

@@ -2,7 +2,7 @@
 
 #include "support/errors.h"
 #include "support/fd.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "support/ascii.h"
 #include "support/atomicfile.h"
-#include "support/kxml.h"
+#include "support/xml.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -19,16 +19,16 @@ constexpr const char* kOptions = "Options";
 
 // ---- writing ----
 
-void SaveTreeNode(kXMLWriter& writer, const TConfigNode& node) {
-    writer.AddAttribute("Selected", TreeBoolText(node.selected));
-    if (node.kind == TConfigNode::Kind::Project) {
-        writer.TextElement(kProject, node.fileName);
+void SaveTreeNode(TXmlWriter& writer, const TConfigNode& node) {
+    writer.AddAttribute("Selected", TreeBoolText(node.Selected));
+    if (node.Kind == TConfigNode::TKind::Project) {
+        writer.TextElement(kProject, node.FileName);
         return;
     }
-    writer.AddAttribute("Expanded", TreeBoolText(node.expanded));
-    writer.AddAttribute("Name", node.name);
+    writer.AddAttribute("Expanded", TreeBoolText(node.Expanded));
+    writer.AddAttribute("Name", node.Name);
     writer.OpenElement(kGroup);
-    for (const TConfigNode& child : node.children)
+    for (const TConfigNode& child : node.Children)
         SaveTreeNode(writer, child);
     writer.CloseElement(kGroup);
 }
@@ -85,31 +85,31 @@ std::string BooleanErrorText(const std::string& text) {
     return "'" + text + "' is not a valid boolean value";
 }
 
-void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth);
+void LoadTreeGroup(TXmlReader& reader, std::vector<TConfigNode>& level, int depth);
 
-void LoadGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth) {
+void LoadGroup(TXmlReader& reader, std::vector<TConfigNode>& level, int depth) {
     if (depth >= kMaxConfigGroupDepth)
         throw Error("Project groups are nested too deeply");
     level.push_back(TConfigNode::Group(reader.Attribute("Name"), false, false));
     const bool expanded = ParseConfigBoolean(reader.Attribute("Expanded"));
     const bool selected = ParseConfigBoolean(reader.Attribute("Selected"));
-    LoadTreeGroup(reader, level.back().children, depth + 1);
-    level.back().expanded = expanded;
-    level.back().selected = selected;
+    LoadTreeGroup(reader, level.back().Children, depth + 1);
+    level.back().Expanded = expanded;
+    level.back().Selected = selected;
 }
 
-void LoadProject(kXMLReader& reader, std::vector<TConfigNode>& level) {
+void LoadProject(TXmlReader& reader, std::vector<TConfigNode>& level) {
     TConfigNode node = TConfigNode::Project(reader.Text(), false);
     const std::string mark = reader.Attribute("Selected");
     try {
-        node.selected = ParseConfigBoolean(mark);
+        node.Selected = ParseConfigBoolean(mark);
     } catch (const Error& e) {
-        node.selectedError = e.what();
+        node.SelectedError = e.what();
     }
     level.push_back(std::move(node));
 }
 
-void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int depth) {
+void LoadTreeGroup(TXmlReader& reader, std::vector<TConfigNode>& level, int depth) {
     for (;;) {
         const std::string& tag = reader.NextTag();
         if (tag.empty() || tag == std::string("/") + kList || tag == std::string("/") + kGroup)
@@ -121,20 +121,20 @@ void LoadTreeGroup(kXMLReader& reader, std::vector<TConfigNode>& level, int dept
     }
 }
 
-void LoadOptions(const kXMLReader& reader, TConfigDocument& doc) {
-    doc.optionsSeen = true;
-    doc.options.Minimize = ParseConfigBoolean(reader.Attribute("Minimize"));
-    doc.options.ShowInfoPanel = ParseConfigBoolean(reader.Attribute("ShowInfoPanel"));
-    doc.options.ActionManagerInfo = reader.Attribute("ActionManagerInfo");
+void LoadOptions(const TXmlReader& reader, TConfigDocument& doc) {
+    doc.OptionsSeen = true;
+    doc.Options.Minimize = ParseConfigBoolean(reader.Attribute("Minimize"));
+    doc.Options.ShowInfoPanel = ParseConfigBoolean(reader.Attribute("ShowInfoPanel"));
+    doc.Options.ActionManagerInfo = reader.Attribute("ActionManagerInfo");
 }
 
-void ReadDocument(kXMLReader& reader, TConfigDocument& doc) {
+void ReadDocument(TXmlReader& reader, TConfigDocument& doc) {
     for (;;) {
         const std::string& tag = reader.NextTag();
         if (tag.empty() || tag == std::string("/") + kRoot)
             return;
         if (tag == kList)
-            LoadTreeGroup(reader, doc.roots, 0);
+            LoadTreeGroup(reader, doc.Roots, 0);
         else if (tag == kOptions)
             LoadOptions(reader, doc);
     }
@@ -144,26 +144,26 @@ void ReadDocument(kXMLReader& reader, TConfigDocument& doc) {
 
 TConfigNode TConfigNode::Group(std::string name, bool expanded, bool selected, std::vector<TConfigNode> children) {
     TConfigNode node;
-    node.kind = Kind::Group;
-    node.name = std::move(name);
-    node.expanded = expanded;
-    node.selected = selected;
-    node.children = std::move(children);
+    node.Kind = TKind::Group;
+    node.Name = std::move(name);
+    node.Expanded = expanded;
+    node.Selected = selected;
+    node.Children = std::move(children);
     return node;
 }
 
 TConfigNode TConfigNode::Project(std::string fileName, bool selected) {
     TConfigNode node;
-    node.kind = Kind::Project;
-    node.fileName = std::move(fileName);
-    node.selected = selected;
+    node.Kind = TKind::Project;
+    node.FileName = std::move(fileName);
+    node.Selected = selected;
     return node;
 }
 
 bool TConfigNode::SelectedMark() const {
-    if (selectedError)
-        throw Error(*selectedError);
-    return selected;
+    if (SelectedError)
+        throw Error(*SelectedError);
+    return Selected;
 }
 
 const char* TreeBoolText(bool value) {
@@ -186,15 +186,15 @@ bool ParseConfigBoolean(const std::string& text) {
 }
 
 std::string WriteConfigDocument(const TConfigDocument& doc) {
-    kXMLWriter writer(kConfigEncoding);
+    TXmlWriter writer(kConfigEncoding);
     writer.OpenElement(kRoot);
     writer.OpenElement(kList);
-    for (const TConfigNode& node : doc.roots)
+    for (const TConfigNode& node : doc.Roots)
         SaveTreeNode(writer, node);
     writer.CloseElement(kList);
-    writer.AddAttribute("Minimize", OptionBoolText(doc.options.Minimize));
-    writer.AddAttribute("ShowInfoPanel", OptionBoolText(doc.options.ShowInfoPanel));
-    writer.AddAttribute("ActionManagerInfo", doc.options.ActionManagerInfo);
+    writer.AddAttribute("Minimize", OptionBoolText(doc.Options.Minimize));
+    writer.AddAttribute("ShowInfoPanel", OptionBoolText(doc.Options.ShowInfoPanel));
+    writer.AddAttribute("ActionManagerInfo", doc.Options.ActionManagerInfo);
     writer.OpenElement(kOptions, true);
     writer.CloseElement(kRoot);
     return writer.Buffer();
@@ -205,7 +205,7 @@ void SaveConfigFile(const std::string& path, const TConfigDocument& doc) {
 }
 
 void ReadConfigDocument(const std::string& bytes, TConfigDocument& doc) {
-    kXMLReader reader(bytes);
+    TXmlReader reader(bytes);
     ReadDocument(reader, doc);
 }
 
@@ -213,7 +213,7 @@ bool LoadConfigFile(const std::string& path, TConfigDocument& doc) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
         return false;
-    kXMLReader reader = kXMLReader::FromFile(path);
+    TXmlReader reader = TXmlReader::FromFile(path);
     ReadDocument(reader, doc);
     return true;
 }

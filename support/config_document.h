@@ -31,7 +31,7 @@ inline TConfigOptions DefaultConfigOptions() {
 }
 
 struct TConfigNode {
-    enum class Kind { Group, Project };
+    enum class TKind { Group, Project };
 
     static TConfigNode Group(std::string name, bool expanded, bool selected, std::vector<TConfigNode> children = {});
     static TConfigNode Project(std::string fileName, bool selected);
@@ -40,21 +40,21 @@ struct TConfigNode {
     // the loader asks only when the project made it into the tree, and stops there.
     bool SelectedMark() const;
 
-    Kind kind = Kind::Project;
-    std::string name;     // group
-    std::string fileName; // project: the archive path as stored
-    bool expanded = false;
-    bool selected = false;
-    std::optional<std::string> selectedError; // project: the error its mark raises
-    std::vector<TConfigNode> children;
+    TKind Kind = TKind::Project;
+    std::string Name;     // group
+    std::string FileName; // project: the archive path as stored
+    bool Expanded = false;
+    bool Selected = false;
+    std::optional<std::string> SelectedError; // project: the error its mark raises
+    std::vector<TConfigNode> Children;
 };
 
 struct TConfigDocument {
-    std::vector<TConfigNode> roots;
-    TConfigOptions options;
+    std::vector<TConfigNode> Roots;
+    TConfigOptions Options;
     // Set by a load that met an "Options" element (the loader then restores the tool bar layout,
     // or captures it when the stored one is empty).
-    bool optionsSeen = false;
+    bool OptionsSeen = false;
 };
 
 // "-1"/"0" for the tree marks, "True"/"False" for the options.
@@ -69,8 +69,8 @@ std::string WriteConfigDocument(const TConfigDocument& doc);
 // Replaces the file atomically; throws vk::Error on failure.
 void SaveConfigFile(const std::string& path, const TConfigDocument& doc);
 
-// Reads a document into `doc`: the entries are appended to doc.roots, and the options read
-// replace those already in doc.options (a file without "Options" keeps them). A boolean that
+// Reads a document into `doc`: the entries are appended to doc.Roots, and the options read
+// replace those already in doc.Options (a file without "Options" keeps them). A boolean that
 // is no boolean throws vk::Error; `doc` then holds what was read up to that point.
 void ReadConfigDocument(const std::string& bytes, TConfigDocument& doc);
 // False when the file does not exist (doc untouched). Throws XmlFileReadError when it cannot be

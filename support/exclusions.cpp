@@ -30,8 +30,8 @@ std::uint32_t Length32(const std::string& text) {
 } // namespace
 
 std::string WriteExclusionTemplate(const TExclusionTemplate& lists) {
-    const std::string masks = ListText(lists.masks);
-    const std::string folders = ListText(lists.folders);
+    const std::string masks = ListText(lists.Masks);
+    const std::string folders = ListText(lists.Folders);
     const std::string payload = masks + folders;
     std::string out;
     out.reserve(kTemplateHeaderSize + payload.size());

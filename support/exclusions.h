@@ -30,8 +30,8 @@ public:
 };
 
 struct TExclusionTemplate {
-    TStringList masks;
-    TStringList folders;
+    TStringList Masks;
+    TStringList Folders;
 };
 
 std::string WriteExclusionTemplate(const TExclusionTemplate& lists);

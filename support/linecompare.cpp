@@ -357,14 +357,14 @@ std::vector<TMergedLine> MergeLines(int count1, int count2, const std::vector<TM
     };
     int next1 = 0, next2 = 0;
     for (const TMatchBlock& b : sortedBlocks) {
-        add(next1, b.Line1 - 1, lmFirstOnly);
-        add(next2, b.Line2 - 1, lmSecondOnly);
-        add(b.Line1, b.Line1 + b.Span, lmCommon);
+        add(next1, b.Line1 - 1, TLineMark::FirstOnly);
+        add(next2, b.Line2 - 1, TLineMark::SecondOnly);
+        add(b.Line1, b.Line1 + b.Span, TLineMark::Common);
         next1 = b.Line1 + b.Span + 1;
         next2 = b.Line2 + b.Span + 1;
     }
-    add(next1, count1 - 1, lmFirstOnly);
-    add(next2, count2 - 1, lmSecondOnly);
+    add(next1, count1 - 1, TLineMark::FirstOnly);
+    add(next2, count2 - 1, TLineMark::SecondOnly);
     return out;
 }
 
@@ -373,7 +373,7 @@ TComparedLines CompareLists(const TStringList& lines1, const TStringList& lines2
     SortBlocks(blocks);
     TComparedLines out;
     for (const TMergedLine& m : MergeLines(static_cast<int>(lines1.size()), static_cast<int>(lines2.size()), blocks)) {
-        out.Lines.push_back((m.Mark == lmSecondOnly ? lines2 : lines1)[static_cast<std::size_t>(m.Index)]);
+        out.Lines.push_back((m.Mark == TLineMark::SecondOnly ? lines2 : lines1)[static_cast<std::size_t>(m.Index)]);
         out.Marks.push_back(m.Mark);
     }
     return out;

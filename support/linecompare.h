@@ -13,10 +13,10 @@ namespace vk {
 // block at the largest window that matches winning, and the two texts are merged around them.
 // Two lines are equal when their CRC-32 values are.
 
-enum TLineMark : std::uint8_t {
-    lmCommon = 0,     // in both texts (taken from the first)
-    lmFirstOnly = 1,  // only in the first text
-    lmSecondOnly = 2, // only in the second text
+enum class TLineMark : std::uint8_t {
+    Common,     // in both texts (taken from the first)
+    FirstOnly,  // only in the first text
+    SecondOnly, // only in the second text
 };
 
 struct TMatchBlock {
@@ -26,8 +26,8 @@ struct TMatchBlock {
     bool operator==(const TMatchBlock&) const = default;
 };
 
-// One line of the merged text: its mark and its index in the first text (lmCommon,
-// lmFirstOnly) or in the second (lmSecondOnly).
+// One line of the merged text: its mark and its index in the first text (Common, FirstOnly) or
+// in the second (SecondOnly).
 struct TMergedLine {
     TLineMark Mark;
     int Index;

@@ -25,15 +25,15 @@ TMask::TMask(const std::string& mask) {
         if (c == '*') {
             if (++stars > kMaxMaskStars)
                 Invalid(mask, i + 1);
-            if (FTokens.empty() || FTokens.back().kind != Token::Star)
-                FTokens.emplace_back(Token::Star);
+            if (FTokens.empty() || FTokens.back().Kind != TToken::TKind::Star)
+                FTokens.emplace_back(TToken::TKind::Star);
         } else if (c == '?') {
-            FTokens.emplace_back(Token::Any);
+            FTokens.emplace_back(TToken::TKind::Any);
         } else if (c == '[') {
-            Token set(Token::Set);
+            TToken set(TToken::TKind::Set);
             ++i;
             if (i < m.size() && m[i] == '!') {
-                set.negate = true;
+                set.Negate = true;
                 ++i;
             }
             char32_t last = 0;
@@ -43,39 +43,39 @@ TMask::TMask(const std::string& mask) {
                     if (!haveLast || i + 1 >= m.size() || m[i + 1] == ']')
                         Invalid(mask, i + 1);
                     ++i;
-                    set.ranges.back() = {Fold(last), Fold(m[i])};
+                    set.Ranges.back() = {Fold(last), Fold(m[i])};
                     haveLast = false;
                 } else {
                     last = m[i];
                     haveLast = true;
-                    set.ranges.push_back({Fold(last), Fold(last)});
+                    set.Ranges.push_back({Fold(last), Fold(last)});
                 }
             }
-            if (i >= m.size() || set.ranges.empty())
+            if (i >= m.size() || set.Ranges.empty())
                 Invalid(mask, i + 1);
             FTokens.push_back(std::move(set));
         } else {
-            FTokens.emplace_back(Token::Literal, Fold(c));
+            FTokens.emplace_back(TToken::TKind::Literal, Fold(c));
         }
     }
 }
 
 bool TMask::Matches(const std::string& name) const {
     const std::u32string n = DecodeUtf8(name);
-    auto one = [](const Token& t, char32_t c) {
+    auto one = [](const TToken& t, char32_t c) {
         c = Fold(c);
-        switch (t.kind) {
-        case Token::Literal:
-            return t.ch == c;
-        case Token::Any:
+        switch (t.Kind) {
+        case TToken::TKind::Literal:
+            return t.Char == c;
+        case TToken::TKind::Any:
             return true;
-        case Token::Set: {
+        case TToken::TKind::Set: {
             bool in = false;
-            for (auto [lo, hi] : t.ranges)
+            for (auto [lo, hi] : t.Ranges)
                 in = in || (lo <= c && c <= hi);
-            return in != t.negate;
+            return in != t.Negate;
         }
-        case Token::Star:
+        case TToken::TKind::Star:
             break;
         }
         return false;
@@ -84,7 +84,7 @@ bool TMask::Matches(const std::string& name) const {
     std::size_t ti = 0, ni = 0;
     std::size_t starToken = std::string::npos, starName = 0;
     while (ni < n.size()) {
-        if (ti < FTokens.size() && FTokens[ti].kind == Token::Star) {
+        if (ti < FTokens.size() && FTokens[ti].Kind == TToken::TKind::Star) {
             starToken = ti++;
             starName = ni;
         } else if (ti < FTokens.size() && one(FTokens[ti], n[ni])) {
@@ -97,7 +97,7 @@ bool TMask::Matches(const std::string& name) const {
             return false;
         }
     }
-    while (ti < FTokens.size() && FTokens[ti].kind == Token::Star)
+    while (ti < FTokens.size() && FTokens[ti].Kind == TToken::TKind::Star)
         ++ti;
     return ti == FTokens.size();
 }

@@ -15,15 +15,15 @@ public:
     bool Matches(const std::string& name) const;
 
 private:
-    struct Token {
-        enum Kind { Literal, Any, Star, Set };
-        explicit Token(Kind k, char32_t c = 0) : kind(k), ch(c) {}
-        Kind kind;
-        char32_t ch = 0;
-        bool negate = false;
-        std::vector<std::pair<char32_t, char32_t>> ranges;
+    struct TToken {
+        enum class TKind { Literal, Any, Star, Set };
+        explicit TToken(TKind kind, char32_t c = 0) : Kind(kind), Char(c) {}
+        TKind Kind;
+        char32_t Char = 0;
+        bool Negate = false;
+        std::vector<std::pair<char32_t, char32_t>> Ranges;
     };
-    std::vector<Token> FTokens;
+    std::vector<TToken> FTokens;
 };
 
 bool MatchesMask(const std::string& name, const std::string& mask);

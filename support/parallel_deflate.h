@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/kzlib.h"
 #include "support/workpool.h"
+#include "support/zlib_pack.h"
 
 #include <cstdint>
 #include <deque>

@@ -6,7 +6,7 @@
 //   vorkeep_file_view_bench WORK_FOLDER [--lines N] [--runs R]
 #include "archive/pbf.h"
 #include "bench/bench_clock.h"
-#include "dialogs/view/fileview.h"
+#include "dialogs/view/file_history_viewer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,13 +108,13 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         double cpu = ProcessCpuMs();
-        TfrmVKFileView viewer(nullptr, pbf, "big.cpp", 1);
+        TFileHistoryViewer viewer(nullptr, pbf, "big.cpp", 1);
         viewer.show();
         Paint(viewer);
         open.push_back(timer.nsecsElapsed() / 1e6);
         openCpu.push_back(ProcessCpuMs() - cpu);
-        if (viewer.sm->lines() < lines) {
-            std::fprintf(stderr, "the view holds %d lines, not %d\n", viewer.sm->lines(), lines);
+        if (viewer.edtVersionText->lines() < lines) {
+            std::fprintf(stderr, "the view holds %d lines, not %d\n", viewer.edtVersionText->lines(), lines);
             return 1;
         }
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         compare.push_back(timer.nsecsElapsed() / 1e6);
         compareCpu.push_back(ProcessCpuMs() - cpu);
         marked = static_cast<int>(std::count_if(viewer.FLineMarks.begin(), viewer.FLineMarks.end(),
-                                                [](TLineMark m) { return m != lmCommon; }));
+                                                [](TLineMark m) { return m != TLineMark::Common; }));
     }
     std::printf("file of %d lines, %d runs (median / slowest, wall; CPU of the program):\n", lines, runs);
     std::printf("  viewer open with highlighter %8.1f ms / %8.1f ms   CPU %.1f ms\n", Median(open),

@@ -9,8 +9,8 @@
 #include "archive/pbf.h"
 #include "archive/restore_tree.h"
 #include "bench/bench_clock.h"
-#include "dialogs/backup/frmProgress.h"
-#include "dialogs/backup/restore.h"
+#include "dialogs/common/progress_window.h"
+#include "dialogs/restore/restore_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,7 +77,7 @@ struct TKeystroke {
     double CpuMs = 0;
 };
 
-std::vector<TKeystroke> TimeKeystrokes(TfrmVKRestore& dialog, const QStringList& texts) {
+std::vector<TKeystroke> TimeKeystrokes(TRestoreDialog& dialog, const QStringList& texts) {
     std::vector<TKeystroke> times;
     for (const QString& text : texts) {
         QElapsedTimer timer;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         timer.start();
         const double cpu = ProcessCpuMs();
         {
-            TfrmVKRestore dialog(nullptr, pbf, 1);
+            TRestoreDialog dialog(nullptr, pbf, 1);
             dialog.show();
             dialog.repaint();
             QApplication::processEvents();
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     TKeystroke slowest;
     TPBF pbf(archive.toStdString());
     pbf.Open();
-    TfrmVKRestore dialog(nullptr, pbf, 1);
+    TRestoreDialog dialog(nullptr, pbf, 1);
     dialog.show();
     QApplication::processEvents();
     for (int run = 0; run < runs; ++run)

@@ -9,12 +9,12 @@
 //
 //   vorkeep_window_jobs_bench WORK_FOLDER --tree FOLDER --cli VORKEEP_CLI [--runs R]
 #include "archive/pbf.h"
-#include "dialogs/backup/backup.h"
-#include "dialogs/backup/backup_report.h"
-#include "dialogs/backup/frmProgress.h"
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
-#include "qtcommon/kmsg.h"
+#include "dialogs/backup/backup_dialog.h"
+#include "dialogs/backup/backup_report_dialog.h"
+#include "dialogs/common/progress_window.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
+#include "qtcommon/message_box.h"
 #include "support/heap_tuning.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ double BackupThroughWindows(const QString& archive) {
     if (pbf.Open() != 0)
         Fail("cannot open " + archive);
     pbf.FProgressFactory = MakeProgressFactory(nullptr);
-    TfrmVKBackup dialog(nullptr, pbf);
+    TBackupDialog dialog(nullptr, pbf);
     dialog.show();
     QApplication::processEvents();
     QElapsedTimer timer;
@@ -81,7 +81,7 @@ double BackupThroughWindows(const QString& archive) {
     // The report is modal: close it as soon as it is up.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* report = qobject_cast<TfrmVKBackupReport*>(QApplication::activeModalWidget())) {
+        if (auto* report = qobject_cast<TBackupReportDialog*>(QApplication::activeModalWidget())) {
             if (shown < 0)
                 shown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             report->done(QDialog::Accepted);
@@ -109,7 +109,7 @@ TRestoreTimes RestoreThroughWindows(const QString& archive, const QString& targe
     TRestoreTimes times;
     QElapsedTimer timer;
     timer.start();
-    TfrmVKRestore dialog(nullptr, pbf, 0);
+    TRestoreDialog dialog(nullptr, pbf, 0);
     dialog.show();
     QApplication::processEvents();
     times.Open = static_cast<double>(timer.nsecsElapsed()) / 1e6;

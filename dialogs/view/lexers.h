@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/fileview_rules.h"
+#include "window_rules/file_history_rules.h"
 
 #include <QFont>
 

@@ -1,7 +1,7 @@
 #include "fault_fs.h"
 
 #include "support/errors.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <algorithm>
 #include <cerrno>

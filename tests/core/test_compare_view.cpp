@@ -1,4 +1,4 @@
-#include "support/compare_view.h"
+#include "window_rules/compare_view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@ namespace {
 TEST(CompareView, MergedTextAndMarks) {
     const TCompareView v = CompareTexts("A\r\nB\r\nC\r\nD\r\nE\r\n", "A\nB\nX\nD\nE\n");
     EXPECT_EQ(v.Text, "A\nB\nC\nX\nD\nE");
-    EXPECT_EQ(v.Marks, (std::vector<TLineMark>{lmCommon, lmCommon, lmFirstOnly, lmSecondOnly, lmCommon, lmCommon}));
+    EXPECT_EQ(v.Marks, (std::vector<TLineMark>{TLineMark::Common, TLineMark::Common, TLineMark::FirstOnly,
+                                               TLineMark::SecondOnly, TLineMark::Common, TLineMark::Common}));
     EXPECT_EQ(v.Note, ""); // the lines show the difference
     EXPECT_EQ(CompareTexts("", "").Text, "");
     EXPECT_TRUE(CompareTexts("", "").Marks.empty());

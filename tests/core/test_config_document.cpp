@@ -1,5 +1,5 @@
 #include "support/config_document.h"
-#include "support/kxml.h"
+#include "support/xml.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +8,19 @@
 namespace vk {
 namespace {
 
-using Kind = TConfigNode::Kind;
+using TKind = TConfigNode::TKind;
 
 // Same shape, names, paths and marks.
 void ExpectSameTree(const std::vector<TConfigNode>& a, const std::vector<TConfigNode>& b) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].kind, b[i].kind);
-        EXPECT_EQ(a[i].name, b[i].name);
-        EXPECT_EQ(a[i].fileName, b[i].fileName);
-        EXPECT_EQ(a[i].selected, b[i].selected);
-        EXPECT_EQ(a[i].expanded, b[i].expanded);
-        EXPECT_FALSE(b[i].selectedError.has_value());
-        ExpectSameTree(a[i].children, b[i].children);
+        EXPECT_EQ(a[i].Kind, b[i].Kind);
+        EXPECT_EQ(a[i].Name, b[i].Name);
+        EXPECT_EQ(a[i].FileName, b[i].FileName);
+        EXPECT_EQ(a[i].Selected, b[i].Selected);
+        EXPECT_EQ(a[i].Expanded, b[i].Expanded);
+        EXPECT_FALSE(b[i].SelectedError.has_value());
+        ExpectSameTree(a[i].Children, b[i].Children);
     }
 }
 
@@ -37,10 +37,10 @@ std::string Wrap(const std::string& list, const std::string& options = "") {
 
 TEST(ConfigDocument, WritesTheExactLayout) {
     TConfigDocument doc;
-    doc.roots.push_back(TConfigNode::Group("Work", true, false, {TConfigNode::Project("/home/me/x.pbf", true)}));
-    doc.roots.push_back(TConfigNode::Group("Empty", false, false));
-    doc.roots.push_back(TConfigNode::Project("/home/me/y.pbf", false));
-    doc.options = {true, false, "QUJD"};
+    doc.Roots.push_back(TConfigNode::Group("Work", true, false, {TConfigNode::Project("/home/me/x.pbf", true)}));
+    doc.Roots.push_back(TConfigNode::Group("Empty", false, false));
+    doc.Roots.push_back(TConfigNode::Project("/home/me/y.pbf", false));
+    doc.Options = {true, false, "QUJD"};
     EXPECT_EQ(WriteConfigDocument(doc),
               Wrap("\t\t<ProjectGroup Selected=\"0\" Expanded=\"-1\" Name=\"Work\">\r\n"
                    "\t\t\t<ProjectFile Selected=\"-1\">/home/me/x.pbf</ProjectFile>\r\n"
@@ -53,32 +53,32 @@ TEST(ConfigDocument, WritesTheExactLayout) {
 
 TEST(ConfigDocument, NestedTreeSurvivesSaveAndLoad) {
     TConfigDocument doc;
-    doc.roots.push_back(TConfigNode::Group("R&D \"<new>\"", true, false,
+    doc.Roots.push_back(TConfigNode::Group("R&D \"<new>\"", true, false,
                                            {TConfigNode::Project("/home/me/ProjectFile/app.pbf", false),
                                             TConfigNode::Group("Inner", false, true,
                                                                {TConfigNode::Project("/tmp/a&b <c> \"d\".pbf", false),
                                                                 TConfigNode::Group("", true, false)})}));
-    doc.roots.push_back(TConfigNode::Project("/home/me/ProjectGroup/z.pbf", false));
-    doc.options = {true, true, "AAEC/+=="};
+    doc.Roots.push_back(TConfigNode::Project("/home/me/ProjectGroup/z.pbf", false));
+    doc.Options = {true, true, "AAEC/+=="};
     TempDir dir;
     SaveConfigFile(dir / kConfigFileName, doc);
     TConfigDocument back;
     ASSERT_TRUE(LoadConfigFile(dir / kConfigFileName, back));
-    ExpectSameTree(doc.roots, back.roots);
-    EXPECT_TRUE(back.optionsSeen);
-    EXPECT_TRUE(back.options.Minimize);
-    EXPECT_TRUE(back.options.ShowInfoPanel);
-    EXPECT_EQ(back.options.ActionManagerInfo, "AAEC/+==");
+    ExpectSameTree(doc.Roots, back.Roots);
+    EXPECT_TRUE(back.OptionsSeen);
+    EXPECT_TRUE(back.Options.Minimize);
+    EXPECT_TRUE(back.Options.ShowInfoPanel);
+    EXPECT_EQ(back.Options.ActionManagerInfo, "AAEC/+==");
 }
 
 TEST(ConfigDocument, FilesWrittenBeforeReadTheSame) {
     const TConfigDocument doc = Read(ReadFile(FixturePath("config/WrittenBeforeEscaping.config")));
-    ExpectSameTree(doc.roots, {TConfigNode::Group("R&D \"old\"", true, false,
+    ExpectSameTree(doc.Roots, {TConfigNode::Group("R&D \"old\"", true, false,
                                                   {TConfigNode::Project("C:\\Work\\Tom&Jerry.pbf", true)}),
                                TConfigNode::Project("C:\\y.pbf", false)});
-    EXPECT_FALSE(doc.options.Minimize);
-    EXPECT_TRUE(doc.options.ShowInfoPanel);
-    EXPECT_EQ(doc.options.ActionManagerInfo, "QUJD");
+    EXPECT_FALSE(doc.Options.Minimize);
+    EXPECT_TRUE(doc.Options.ShowInfoPanel);
+    EXPECT_EQ(doc.Options.ActionManagerInfo, "QUJD");
 }
 
 TEST(ConfigDocument, BooleanRule) {
@@ -103,24 +103,24 @@ TEST(ConfigDocument, BooleanRule) {
 TEST(ConfigDocument, OptionsTakeEitherBooleanForm) {
     const TConfigDocument doc =
         Read(Wrap("", "\t<Options Minimize=\"TRUE\" ShowInfoPanel=\"1\" ActionManagerInfo=\"\" />\r\n"));
-    EXPECT_TRUE(doc.optionsSeen);
-    EXPECT_TRUE(doc.options.Minimize);
-    EXPECT_TRUE(doc.options.ShowInfoPanel);
+    EXPECT_TRUE(doc.OptionsSeen);
+    EXPECT_TRUE(doc.Options.Minimize);
+    EXPECT_TRUE(doc.Options.ShowInfoPanel);
 }
 
 TEST(ConfigDocument, MissingOptionsKeepThePresetValues) {
     TConfigDocument doc;
-    doc.options = {true, true, "keep"};
+    doc.Options = {true, true, "keep"};
     ReadConfigDocument(Wrap("\t\t<ProjectFile Selected=\"0\">/a.pbf</ProjectFile>\r\n"), doc);
-    EXPECT_FALSE(doc.optionsSeen);
-    EXPECT_TRUE(doc.options.Minimize);
-    EXPECT_EQ(doc.options.ActionManagerInfo, "keep");
-    EXPECT_EQ(doc.roots.size(), 1u);
+    EXPECT_FALSE(doc.OptionsSeen);
+    EXPECT_TRUE(doc.Options.Minimize);
+    EXPECT_EQ(doc.Options.ActionManagerInfo, "keep");
+    EXPECT_EQ(doc.Roots.size(), 1u);
 }
 
 TEST(ConfigDocument, BadOptionStopsTheLoadKeepingWhatWasRead) {
     TConfigDocument doc;
-    doc.options = {false, true, "keep"};
+    doc.Options = {false, true, "keep"};
     try {
         ReadConfigDocument(Wrap("\t\t<ProjectFile Selected=\"0\">/a.pbf</ProjectFile>\r\n",
                                 "\t<Options Minimize=\"1\" ShowInfoPanel=\"yes\" ActionManagerInfo=\"X\" />\r\n"),
@@ -129,10 +129,10 @@ TEST(ConfigDocument, BadOptionStopsTheLoadKeepingWhatWasRead) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "'yes' is not a valid boolean value");
     }
-    EXPECT_EQ(doc.roots.size(), 1u);
-    EXPECT_TRUE(doc.options.Minimize);
-    EXPECT_TRUE(doc.options.ShowInfoPanel);
-    EXPECT_EQ(doc.options.ActionManagerInfo, "keep");
+    EXPECT_EQ(doc.Roots.size(), 1u);
+    EXPECT_TRUE(doc.Options.Minimize);
+    EXPECT_TRUE(doc.Options.ShowInfoPanel);
+    EXPECT_EQ(doc.Options.ActionManagerInfo, "keep");
 }
 
 TEST(ConfigDocument, BadGroupMarkStopsAfterAddingTheGroup) {
@@ -145,26 +145,26 @@ TEST(ConfigDocument, BadGroupMarkStopsAfterAddingTheGroup) {
                                          "\t<Options Minimize=\"True\" ShowInfoPanel=\"True\" />\r\n"),
                                     doc),
                  Error);
-    ASSERT_EQ(doc.roots.size(), 2u);
-    EXPECT_EQ(doc.roots[1].name, "G");
-    EXPECT_TRUE(doc.roots[1].children.empty());
-    EXPECT_FALSE(doc.options.Minimize);
+    ASSERT_EQ(doc.Roots.size(), 2u);
+    EXPECT_EQ(doc.Roots[1].Name, "G");
+    EXPECT_TRUE(doc.Roots[1].Children.empty());
+    EXPECT_FALSE(doc.Options.Minimize);
 }
 
 TEST(ConfigDocument, BadProjectMarkIsRaisedOnlyWhenAsked) {
     const TConfigDocument doc = Read(Wrap("\t\t<ProjectFile Selected=\"on\">/a.pbf</ProjectFile>\r\n"
                                           "\t\t<ProjectFile>/b.pbf</ProjectFile>\r\n"
                                           "\t\t<ProjectFile Selected=\"-1\">/c.pbf</ProjectFile>\r\n"));
-    ASSERT_EQ(doc.roots.size(), 3u);
-    EXPECT_EQ(doc.roots[0].fileName, "/a.pbf");
+    ASSERT_EQ(doc.Roots.size(), 3u);
+    EXPECT_EQ(doc.Roots[0].FileName, "/a.pbf");
     try {
-        doc.roots[0].SelectedMark();
+        doc.Roots[0].SelectedMark();
         FAIL();
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "'on' is not a valid boolean value");
     }
-    EXPECT_THROW(doc.roots[1].SelectedMark(), Error);
-    EXPECT_TRUE(doc.roots[2].SelectedMark());
+    EXPECT_THROW(doc.Roots[1].SelectedMark(), Error);
+    EXPECT_TRUE(doc.Roots[2].SelectedMark());
 }
 
 // Only "/ProjectList" and "/ProjectGroup" end a level; the root's end tag inside a list does not.
@@ -175,28 +175,28 @@ TEST(ConfigDocument, UnknownTagsAndStrayEndTagsAreSkipped) {
                                      "<ProjectFile Selected=\"0\">/a.pbf</ProjectFile></ProjectGroup>"
                                      "</ProjectList><ProjectList><ProjectFile Selected=\"0\">/b.pbf</ProjectFile>"
                                      "</VorkeepConfig><ProjectList><ProjectFile Selected=\"0\">/c.pbf</ProjectFile>");
-    ASSERT_EQ(doc.roots.size(), 3u);
-    ASSERT_EQ(doc.roots[0].children.size(), 1u);
-    EXPECT_EQ(doc.roots[0].children[0].fileName, "/a.pbf");
-    EXPECT_EQ(doc.roots[1].fileName, "/b.pbf");
-    EXPECT_EQ(doc.roots[2].fileName, "/c.pbf");
+    ASSERT_EQ(doc.Roots.size(), 3u);
+    ASSERT_EQ(doc.Roots[0].Children.size(), 1u);
+    EXPECT_EQ(doc.Roots[0].Children[0].FileName, "/a.pbf");
+    EXPECT_EQ(doc.Roots[1].FileName, "/b.pbf");
+    EXPECT_EQ(doc.Roots[2].FileName, "/c.pbf");
 }
 
 TEST(ConfigDocument, TruncatedFileKeepsTheEntriesBeforeTheCut) {
     TConfigDocument full;
     for (int i = 0; i < 3; ++i)
-        full.roots.push_back(TConfigNode::Group("G" + std::to_string(i), true, false,
+        full.Roots.push_back(TConfigNode::Group("G" + std::to_string(i), true, false,
                                                 {TConfigNode::Project("/p" + std::to_string(i) + ".pbf", false)}));
     const std::string bytes = WriteConfigDocument(full);
     const TConfigDocument doc = Read(bytes.substr(0, bytes.find("<ProjectFile Selected=\"0\">/p2")));
-    ASSERT_EQ(doc.roots.size(), 3u);
-    EXPECT_EQ(doc.roots[1].children.size(), 1u);
-    EXPECT_TRUE(doc.roots[2].children.empty());
-    EXPECT_FALSE(doc.optionsSeen);
+    ASSERT_EQ(doc.Roots.size(), 3u);
+    EXPECT_EQ(doc.Roots[1].Children.size(), 1u);
+    EXPECT_TRUE(doc.Roots[2].Children.empty());
+    EXPECT_FALSE(doc.OptionsSeen);
     // Cut inside a path: the entry has no path, which attaches nothing.
     const TConfigDocument inText = Read(bytes.substr(0, bytes.find("2.pbf")));
-    ASSERT_EQ(inText.roots.at(2).children.size(), 1u);
-    EXPECT_EQ(inText.roots[2].children[0].fileName, "");
+    ASSERT_EQ(inText.Roots.at(2).Children.size(), 1u);
+    EXPECT_EQ(inText.Roots[2].Children[0].FileName, "");
     for (std::size_t len = 0; len <= bytes.size(); ++len)
         Read(bytes.substr(0, len));
 }
@@ -208,7 +208,7 @@ TEST(ConfigDocument, TooDeepNestingStops) {
     TConfigDocument doc;
     EXPECT_THROW(ReadConfigDocument(Wrap(list), doc), Error);
     int depth = 0;
-    for (const TConfigNode* n = &doc.roots.at(0); !n->children.empty(); n = &n->children[0])
+    for (const TConfigNode* n = &doc.Roots.at(0); !n->Children.empty(); n = &n->Children[0])
         ++depth;
     EXPECT_EQ(depth, kMaxConfigGroupDepth - 1);
 }

@@ -32,8 +32,8 @@ TEST(ExclusionTemplate, ReadsWhatItWrites) {
     };
     for (const auto& c : cases) {
         const TExclusionTemplate back = ReadExclusionTemplate(WriteExclusionTemplate(c));
-        EXPECT_EQ(back.masks, c.masks);
-        EXPECT_EQ(back.folders, c.folders);
+        EXPECT_EQ(back.Masks, c.Masks);
+        EXPECT_EQ(back.Folders, c.Folders);
     }
 }
 
@@ -73,8 +73,8 @@ TEST(ExclusionTemplate, LengthsOnlyDivideThePayload) {
         StoreLe32(bytes.data(), c.masksLength);
         StoreLe32(bytes.data() + 4, c.foldersLength);
         const TExclusionTemplate t = ReadExclusionTemplate(bytes);
-        EXPECT_EQ(t.masks, c.masks) << c.masksLength << "/" << c.foldersLength;
-        EXPECT_EQ(t.folders, c.folders) << c.masksLength << "/" << c.foldersLength;
+        EXPECT_EQ(t.Masks, c.masks) << c.masksLength << "/" << c.foldersLength;
+        EXPECT_EQ(t.Folders, c.folders) << c.masksLength << "/" << c.foldersLength;
     }
 }
 
@@ -84,7 +84,7 @@ TEST(ExclusionTemplate, SavesAndLoadsFiles) {
     dir.Write("set.etl", "old contents that are longer");
     SaveExclusionTemplate(path, {{"*.obj"}, {"bin\\"}});
     EXPECT_EQ(ReadFile(path), ReadFile(FixturePath("templates/ObjMaskBinFolder.etl")));
-    EXPECT_EQ(LoadExclusionTemplate(path).folders, TStringList{"bin\\"});
+    EXPECT_EQ(LoadExclusionTemplate(path).Folders, TStringList{"bin\\"});
     EXPECT_THROW(LoadExclusionTemplate(dir / "none.etl"), Error);
     EXPECT_THROW(LoadExclusionTemplate(dir.Path()), Error);
     EXPECT_THROW(SaveExclusionTemplate(dir / "no/set.etl", {}), Error);

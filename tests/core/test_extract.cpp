@@ -1,7 +1,7 @@
 #include "archive_util.h"
 #include "support/daycount.h"
 #include "support/errors.h"
-#include "support/kfiles.h"
+#include "support/paths.h"
 
 #include <map>
 #include <sys/stat.h>

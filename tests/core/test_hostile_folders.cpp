@@ -5,8 +5,8 @@
 #include "archive/check.h"
 #include "archive_util.h"
 #include "support/errors.h"
-#include "support/kzlib.h"
 #include "support/lebytes.h"
+#include "support/zlib_pack.h"
 
 #include <fcntl.h>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "support/errors.h"
 #include "support/inflate_cursor.h"
-#include "support/kzlib.h"
+#include "support/zlib_pack.h"
 #include "test_util.h"
 
 #include <algorithm>

@@ -55,7 +55,7 @@ TStringList Letters(const std::string& s) {
 std::string Merged(const TComparedLines& r) {
     std::string out;
     for (std::size_t i = 0; i < r.Lines.size(); ++i)
-        out += (i ? " " : "") + std::to_string(r.Marks[i]) + r.Lines[i];
+        out += (i ? " " : "") + std::to_string(static_cast<int>(r.Marks[i])) + r.Lines[i];
     return out;
 }
 
@@ -96,7 +96,7 @@ TEST(LineCompare, LinesAreEqualWhenTheirCrcIs) {
     // "plumless" and "buckeroo" share their CRC-32; the common line comes from the first text.
     const TComparedLines r = CompareLists({"x", "plumless", "z"}, {"x", "buckeroo", "z"});
     EXPECT_EQ(r.Lines, (TStringList{"x", "plumless", "z"}));
-    EXPECT_EQ(r.Marks, (std::vector<TLineMark>{lmCommon, lmCommon, lmCommon}));
+    EXPECT_EQ(r.Marks, (std::vector<TLineMark>{TLineMark::Common, TLineMark::Common, TLineMark::Common}));
     EXPECT_EQ(LineHashes({""}), std::vector<std::uint32_t>{0});
 }
 

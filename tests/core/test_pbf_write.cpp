@@ -1,8 +1,8 @@
 #include "archive/pbf.h"
 #include "archive_util.h"
 #include "support/errors.h"
-#include "support/kzlib.h"
 #include "support/lebytes.h"
+#include "support/zlib_pack.h"
 #include "test_util.h"
 
 #include <cerrno>

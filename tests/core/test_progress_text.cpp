@@ -1,4 +1,4 @@
-#include "support/progress_text.h"
+#include "window_rules/progress_text.h"
 
 #include <gtest/gtest.h>
 

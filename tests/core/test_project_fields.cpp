@@ -1,7 +1,7 @@
-#include "support/exclusion_folder.h"
-#include "support/project_fields.h"
 #include "support/stored_text.h"
 #include "test_util.h"
+#include "window_rules/exclusion_folder.h"
+#include "window_rules/project_fields.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

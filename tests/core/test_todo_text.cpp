@@ -1,4 +1,4 @@
-#include "support/todo_text.h"
+#include "window_rules/todo_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // restore jobs drawn with sample data and saved in VORKEEP_SCREENSHOT_DIR.
 // `cmake --build build --target screenshots-dialogs` runs it under Xvfb (tools/screenshots-dialogs.sh).
 #include "archive/todo_list.h"
-#include "dialogs/backup/backup.h"
-#include "dialogs/backup/backup_report.h"
-#include "dialogs/backup/overchoise.h"
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
-#include "dialogs/setup/exclusions.h"
-#include "dialogs/setup/pcreate.h"
-#include "dialogs/setup/todo.h"
-#include "dialogs/setup/todoedit.h"
-#include "support/todo_text.h"
+#include "dialogs/backup/backup_dialog.h"
+#include "dialogs/backup/backup_report_dialog.h"
+#include "dialogs/project/exclusions_dialog.h"
+#include "dialogs/project/project_properties_dialog.h"
+#include "dialogs/restore/overwrite_dialog.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
+#include "dialogs/todo/todo_edit_dialog.h"
+#include "dialogs/todo/todo_list_dialog.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
+#include "window_rules/todo_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,7 +95,7 @@ struct TSample {
 } // namespace
 
 void TestDialogScreenshots::newProject() {
-    TfrmVKCreate dialog;
+    TProjectPropertiesDialog dialog;
     dialog.leProjectName->setText("Accounting");
     dialog.leProjectFolder->setText("/home/anna/projects/accounting");
     dialog.leProjectFile->setText("/home/anna/backups/accounting.pbf");
@@ -104,7 +104,7 @@ void TestDialogScreenshots::newProject() {
 }
 
 void TestDialogScreenshots::exclusions() {
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.SetMasksText("*.dcu\r\n*.~*\r\n*.obj\r\nThumbs.db\r\n");
     dialog.SetFoldersText("bin\\\r\n__history\\\r\ndoc\\old\\\r\n");
     dialog.edtMask->setText("*.bak");
@@ -113,14 +113,14 @@ void TestDialogScreenshots::exclusions() {
 
 void TestDialogScreenshots::backup() {
     TSample sample;
-    TfrmVKBackup dialog(nullptr, *sample.pbf);
+    TBackupDialog dialog(nullptr, *sample.pbf);
     dialog.FormShow();
     dialog.mDesc->setPlainText("+(Bugs)Totals of the ledger are off by one cent\nLedger and journal agree again.");
     Shoot(dialog, "dialog-backup");
 }
 
 void TestDialogScreenshots::backupReport() {
-    TfrmVKBackupReport report;
+    TBackupReportDialog report;
     report.AddRows({"src\\locked.tmp", "doc\\open in editor.docx"}, "error");
     report.AddRows({"src\\main.pas", "src\\ledger.pas", "src\\forms\\about.pas", "src\\forms\\main.dfm",
                     "doc\\readme.md", "doc\\changes.txt", "accounting.dpr", "accounting.res"},
@@ -131,7 +131,7 @@ void TestDialogScreenshots::backupReport() {
 void TestDialogScreenshots::todoList() {
     TSample sample;
     sample.pbf->FToDoItems[1].DonePoint = 2;
-    TfrmVKToDoList list(nullptr, *sample.pbf);
+    TToDoListDialog list(nullptr, *sample.pbf);
     list.show();
     list.btnDoneClick();
     list.lvToDoList->topLevelItem(0)->setSelected(true);
@@ -140,7 +140,7 @@ void TestDialogScreenshots::todoList() {
 
 void TestDialogScreenshots::todoPicking() {
     TSample sample;
-    TfrmVKToDoList list(nullptr, *sample.pbf);
+    TToDoListDialog list(nullptr, *sample.pbf);
     list.SetPickingMode();
     list.show();
     list.lvToDoList->topLevelItem(0)->setCheckState(0, Qt::Checked);
@@ -149,7 +149,7 @@ void TestDialogScreenshots::todoPicking() {
 }
 
 void TestDialogScreenshots::todoEdit() {
-    TfrmVKToDoEdit edit;
+    TToDoEditDialog edit;
     edit.SetCategories({"Bugs", "Features", "Accounting", "Cleanup"});
     edit.SetColor(0x00FF00FF);
     edit.SetCategory("Accounting");
@@ -159,29 +159,29 @@ void TestDialogScreenshots::todoEdit() {
 
 void TestDialogScreenshots::restore() {
     TSample sample;
-    TfrmVKRestore dialog(nullptr, *sample.pbf, 2);
+    TRestoreDialog dialog(nullptr, *sample.pbf, 2);
     dialog.show();
     dialog.edtRestoreFolder->setText("/home/anna/restore/accounting-1.2.0.7/");
     TRestoreTreeModel& model = *dialog.Model();
     const QModelIndex root = model.index(0, 0);
     for (int r = 0; r < model.rowCount(root); ++r) {
         const QModelIndex child = model.index(r, 0, root);
-        dialog.vstFileList->expand(child);
+        dialog.tvFiles->expand(child);
         if (child.data().toString() == "src") {
             for (int k = 0; k < model.rowCount(child); ++k)
                 if (model.index(k, 0, child).data().toString() == "forms") {
-                    dialog.vstFileList->expand(model.index(k, 0, child));
+                    dialog.tvFiles->expand(model.index(k, 0, child));
                     model.setData(model.index(k, 0, child), Qt::Checked, Qt::CheckStateRole);
                 }
         }
     }
-    dialog.vstFileList->setCurrentIndex(model.index(1, 0, root));
+    dialog.tvFiles->setCurrentIndex(model.index(1, 0, root));
     Shoot(dialog, "dialog-restore");
 }
 
 void TestDialogScreenshots::restoreFiltered() {
     TSample sample;
-    TfrmVKRestore dialog(nullptr, *sample.pbf, 2);
+    TRestoreDialog dialog(nullptr, *sample.pbf, 2);
     dialog.show();
     dialog.edtRestoreFolder->setText("/home/anna/restore/accounting-1.2.0.7/");
     QTest::keyClicks(dialog.edtFilter, "*.pas");
@@ -193,9 +193,9 @@ void TestDialogScreenshots::restoreFiltered() {
 }
 
 void TestDialogScreenshots::overwriteQuestion() {
-    TfrmVKOverwitre question;
-    test::WhenDialogShown<TfrmVKOverwitre>([&](TfrmVKOverwitre* shown) { Shoot(*shown, "dialog-overwrite"); },
-                                           QDialog::Rejected);
+    TOverwriteDialog question;
+    test::WhenDialogShown<TOverwriteDialog>([&](TOverwriteDialog* shown) { Shoot(*shown, "dialog-overwrite"); },
+                                            QDialog::Rejected);
     question.Ask({"src\\forms\\main.dfm", 48213, 45992.5, "/home/me/project/src/forms/main.dfm", 51007, 46001.75},
                  ocOnlyNewer);
 }

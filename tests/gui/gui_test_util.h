@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/main.h"
-#include "qtcommon/kmsg.h"
+#include "qtcommon/message_box.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // The backup dialog and its report: the proposed version, what a backup writes, the report's
 // rows, colours and summary, "No new files.", and ToDo items picked and closed.
 #include "archive/todo_list.h"
-#include "dialogs/backup/backup.h"
-#include "dialogs/backup/backup_report.h"
-#include "dialogs/setup/todo.h"
+#include "dialogs/backup/backup_dialog.h"
+#include "dialogs/backup/backup_report_dialog.h"
+#include "dialogs/todo/todo_list_dialog.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -44,9 +44,9 @@ struct TReportRow {
     QColor fileColor, statusColor;
 };
 
-QList<TReportRow> Rows(const TfrmVKBackupReport& report) {
+QList<TReportRow> Rows(const TBackupReportDialog& report) {
     QList<TReportRow> rows;
-    const QAbstractItemModel* model = report.lvBList->model();
+    const QAbstractItemModel* model = report.lvReport->model();
     for (int r = 0; r < model->rowCount(); ++r)
         rows.append({model->index(r, 0).data().toString(), model->index(r, 1).data().toString(),
                      model->index(r, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
@@ -54,7 +54,7 @@ QList<TReportRow> Rows(const TfrmVKBackupReport& report) {
     return rows;
 }
 
-std::vector<int> SpinValues(const TfrmVKBackup& dialog) {
+std::vector<int> SpinValues(const TBackupDialog& dialog) {
     return {dialog.seVMajor->value(), dialog.seVMinor->value(), dialog.seVRelease->value(), dialog.seVBuild->value()};
 }
 
@@ -71,8 +71,8 @@ std::unique_ptr<TPBF> ProjectWithToDo(const test::TProjectFixture& project) {
 
 // Ticks the listed rows of the picking list and confirms or cancels it.
 void PickRows(std::vector<int> rows, bool confirm) {
-    test::WhenDialogShown<TfrmVKToDoList>(
-        [rows, confirm](TfrmVKToDoList* list) {
+    test::WhenDialogShown<TToDoListDialog>(
+        [rows, confirm](TToDoListDialog* list) {
             QCOMPARE(list->btnClose->text(), QString("OK"));
             QVERIFY(list->btnCancel->isVisible());
             QVERIFY(!list->btnDone->isEnabled());
@@ -104,7 +104,7 @@ void TestBackupDialog::versionProposal() {
     auto pbf = project.Create();
     if (!newest.isEmpty())
         pbf->Backup(test::TProjectFixture::Version(newest[0], newest[1], newest[2], newest[3]), "", true);
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QString("Backup"));
     QCOMPARE(SpinValues(dialog), std::vector<int>(proposed.begin(), proposed.end()));
@@ -123,15 +123,15 @@ void TestBackupDialog::backupWritesPointAndShowsReport() {
     QVERIFY(QFile::link(project.Folder() + "/nowhere", project.Folder() + "/links/dangling.txt"));
     QCOMPARE(::mkfifo((project.Folder() + "/pipe").toLocal8Bit().constData(), 0600), 0);
     auto pbf = project.Create();
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     dialog.seVMajor->setValue(2);
     dialog.seVBuild->setValue(7);
     dialog.mDesc->setPlainText("First\nbackup");
     QList<TReportRow> rows;
     QString summary;
-    test::WhenDialogShown<TfrmVKBackupReport>(
-        [&](TfrmVKBackupReport* report) {
+    test::WhenDialogShown<TBackupReportDialog>(
+        [&](TBackupReportDialog* report) {
             QCOMPARE(report->windowTitle(), QString("Backup report"));
             QVERIFY(report->windowFlags() & Qt::WindowStaysOnTopHint);
             rows = Rows(*report);
@@ -164,7 +164,7 @@ void TestBackupDialog::nothingNewSaysSo() {
     test::TProjectFixture project;
     auto pbf = ProjectWithToDo(project);
     pbf->Backup({}, "", true);
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     dialog.FChosenToDo = {0};
     test::TBoxAnswers boxes;
@@ -187,12 +187,12 @@ void TestBackupDialog::nothingNewStillListsWhatWasLeftOut() {
     QCOMPARE(::mkfifo((project.Folder() + "/pipe").toLocal8Bit().constData(), 0600), 0);
     auto pbf = project.Create();
     pbf->Backup({}, "", true);
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     test::TBoxAnswers boxes;
     QList<TReportRow> rows;
-    test::WhenDialogShown<TfrmVKBackupReport>([&](TfrmVKBackupReport* report) { rows = Rows(*report); },
-                                              QDialog::Rejected);
+    test::WhenDialogShown<TBackupReportDialog>([&](TBackupReportDialog* report) { rows = Rows(*report); },
+                                               QDialog::Rejected);
     dialog.btnBackup->click();
     QCOMPARE(boxes.Single().Text, QString("No new files."));
     QCOMPARE(rows.size(), 2);
@@ -205,7 +205,7 @@ void TestBackupDialog::nothingNewStillListsWhatWasLeftOut() {
 }
 
 void TestBackupDialog::reportRowsColoursAndSummary() {
-    TfrmVKBackupReport report;
+    TBackupReportDialog report;
     report.show();
     QCOMPARE(report.size(), QSize(500, 347));
     report.AddRows({"zeta.c", "beta\\x.c"}, "error");
@@ -224,14 +224,14 @@ void TestBackupDialog::reportRowsColoursAndSummary() {
     QCOMPARE(report.lblStatus->text(), QString("5 files successfully copied, 2 errors!"));
     QCOMPARE(report.lblStatus->palette().color(QPalette::WindowText), QColor(Qt::red));
     report.resize(640, 400);
-    QCOMPARE(report.lvBList->columnWidth(0), 540);
+    QCOMPARE(report.lvReport->columnWidth(0), 540);
 }
 
 void TestBackupDialog::emptyReport() {
-    TfrmVKBackupReport report;
+    TBackupReportDialog report;
     report.AddRows({}, "error");
     report.AddRows({}, "ok");
-    QCOMPARE(report.lvBList->model()->rowCount(), 0);
+    QCOMPARE(report.lvReport->model()->rowCount(), 0);
     QCOMPARE(report.lblStatus->text(), QString("0 files successfully copied, 0 errors!"));
     QVERIFY(report.lblStatus->palette().color(QPalette::WindowText) != QColor(Qt::red));
 }
@@ -239,7 +239,7 @@ void TestBackupDialog::emptyReport() {
 void TestBackupDialog::pickedToDoLinesGoOnTop() {
     test::TProjectFixture project;
     auto pbf = ProjectWithToDo(project);
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     dialog.mDesc->setPlainText("typed text");
     PickRows({0, 1}, true);
@@ -257,7 +257,7 @@ void TestBackupDialog::enterAfterToDoPickRunsBackup() {
     test::TProjectFixture project;
     auto pbf = ProjectWithToDo(project);
     pbf->Backup({}, "", true);
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     // Any picker opened from here on is counted and closed.
@@ -265,7 +265,7 @@ void TestBackupDialog::enterAfterToDoPickRunsBackup() {
     QTimer closer;
     closer.setInterval(0);
     connect(&closer, &QTimer::timeout, [&pickers] {
-        if (auto* list = qobject_cast<TfrmVKToDoList*>(QApplication::activeModalWidget())) {
+        if (auto* list = qobject_cast<TToDoListDialog*>(QApplication::activeModalWidget())) {
             ++pickers;
             list->reject();
         }
@@ -287,11 +287,11 @@ void TestBackupDialog::pickedItemsCloseOnlyWhenWritten() {
     // With the first item deleted, the second row is the item that was at position 2.
     DeleteToDoItem(pbf->FToDoItems, 0);
     pbf->SaveToDo();
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     PickRows({1}, true);
     dialog.btnToDo->click();
-    test::WhenDialogShown<TfrmVKBackupReport>(nullptr, QDialog::Rejected);
+    test::WhenDialogShown<TBackupReportDialog>(nullptr, QDialog::Rejected);
     dialog.btnBackup->click();
     QCOMPARE(pbf->PointCount(), 1);
     QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
@@ -304,7 +304,7 @@ void TestBackupDialog::pickedItemsCloseOnlyWhenWritten() {
 void TestBackupDialog::cancelledPickKeepsEarlierPick() {
     test::TProjectFixture project;
     auto pbf = ProjectWithToDo(project);
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     PickRows({2}, true);
     dialog.btnToDo->click();
@@ -319,14 +319,14 @@ void TestBackupDialog::cancelledPickKeepsEarlierPick() {
 void TestBackupDialog::earlierPickFollowsADeletionInACancelledList() {
     test::TProjectFixture project;
     auto pbf = ProjectWithToDo(project);
-    TfrmVKBackup dialog(nullptr, *pbf);
+    TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     PickRows({2}, true);
     dialog.btnToDo->click();
     test::TBoxAnswers boxes;
     boxes.Queue(true);
-    test::WhenDialogShown<TfrmVKToDoList>(
-        [](TfrmVKToDoList* list) {
+    test::WhenDialogShown<TToDoListDialog>(
+        [](TToDoListDialog* list) {
             list->lvToDoList->setCurrentItem(list->lvToDoList->topLevelItem(0));
             list->btnDelete->click();
             list->btnCancel->click();
@@ -334,7 +334,7 @@ void TestBackupDialog::earlierPickFollowsADeletionInACancelledList() {
         QDialog::Rejected);
     dialog.btnToDo->click();
     QCOMPARE(pbf->FToDoItems.size(), std::size_t{2});
-    test::WhenDialogShown<TfrmVKBackupReport>(nullptr, QDialog::Rejected);
+    test::WhenDialogShown<TBackupReportDialog>(nullptr, QDialog::Rejected);
     dialog.btnBackup->click();
     QCOMPARE(pbf->PointCount(), 1);
     QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);

@@ -4,9 +4,9 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/About.h"
-#include "dialogs/setup/settings.h"
-#include "qtcommon/filedlg.h"
+#include "dialogs/program/about.h"
+#include "dialogs/program/settings_dialog.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/program_info.h"
 #include "tests/gui/gui_test_util.h"
 

@@ -3,7 +3,7 @@
 #include "app/project_tree.h"
 #include "app/startup.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/settings.h"
+#include "dialogs/program/settings_dialog.h"
 #include "support/base64.h"
 #include "support/config_document.h"
 #include "tests/gui/gui_test_util.h"

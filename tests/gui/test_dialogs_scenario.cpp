@@ -4,16 +4,16 @@
 #include "app/main.h"
 #include "app/project_dialogs.h"
 #include "app/project_tree.h"
-#include "dialogs/backup/backup.h"
-#include "dialogs/backup/backup_report.h"
-#include "dialogs/backup/frmProgress.h"
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
-#include "dialogs/setup/exclusions.h"
-#include "dialogs/setup/pcreate.h"
-#include "dialogs/setup/todo.h"
-#include "dialogs/setup/todoedit.h"
-#include "qtcommon/filedlg.h"
+#include "dialogs/backup/backup_dialog.h"
+#include "dialogs/backup/backup_report_dialog.h"
+#include "dialogs/common/progress_window.h"
+#include "dialogs/project/exclusions_dialog.h"
+#include "dialogs/project/project_properties_dialog.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
+#include "dialogs/todo/todo_edit_dialog.h"
+#include "dialogs/todo/todo_list_dialog.h"
+#include "qtcommon/file_dialogs.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -70,13 +70,13 @@ QByteArray RandomBytes(int size) {
 // Runs the backup dialog: version as proposed, `description`, optionally picking all ToDo rows.
 QStringList Backup(TPBF& pbf, const QString& description, bool pickToDo, QString* proposed) {
     QStringList reported;
-    test::WhenDialogShown<TfrmVKBackup>(
-        [&](TfrmVKBackup* dialog) {
+    test::WhenDialogShown<TBackupDialog>(
+        [&](TBackupDialog* dialog) {
             *proposed = QString::fromStdString(VersionText(dialog->Version()));
             dialog->mDesc->setPlainText(description);
             if (pickToDo) {
-                test::WhenDialogShown<TfrmVKToDoList>(
-                    [](TfrmVKToDoList* list) {
+                test::WhenDialogShown<TToDoListDialog>(
+                    [](TToDoListDialog* list) {
                         for (int i = 0; i < list->lvToDoList->topLevelItemCount(); ++i)
                             list->lvToDoList->topLevelItem(i)->setCheckState(0, Qt::Checked);
                         list->btnClose->click();
@@ -84,10 +84,10 @@ QStringList Backup(TPBF& pbf, const QString& description, bool pickToDo, QString
                     QDialog::Rejected);
                 dialog->btnToDo->click();
             }
-            test::WhenDialogShown<TfrmVKBackupReport>(
-                [&](TfrmVKBackupReport* report) {
-                    for (int r = 0; r < report->lvBList->model()->rowCount(); ++r)
-                        reported << report->lvBList->model()->index(r, 0).data().toString();
+            test::WhenDialogShown<TBackupReportDialog>(
+                [&](TBackupReportDialog* report) {
+                    for (int r = 0; r < report->lvReport->model()->rowCount(); ++r)
+                        reported << report->lvReport->model()->index(r, 0).data().toString();
                 },
                 QDialog::Rejected);
             dialog->btnBackup->click();
@@ -112,15 +112,15 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     const QMap<QString, TFileState> original = Snapshot(project.Folder());
 
     // New project, with a mask and a folder excluded.
-    test::WhenDialogShown<TfrmVKCreate>(
-        [&](TfrmVKCreate* dialog) {
+    test::WhenDialogShown<TProjectPropertiesDialog>(
+        [&](TProjectPropertiesDialog* dialog) {
             dialog->leProjectName->setText("Scenario");
             TFileDialog::SetNextDirectory(project.Folder());
             dialog->sbProjectFolder->click();
             dialog->leProjectFile->setText(project.ArchivePath());
             dialog->mProjectDesc->setPlainText("A project made through the windows");
-            test::WhenDialogShown<TfrmVKExclusions>(
-                [&](TfrmVKExclusions* exclusions) {
+            test::WhenDialogShown<TExclusionsDialog>(
+                [&](TExclusionsDialog* exclusions) {
                     exclusions->edtMask->setText("*.tmp");
                     exclusions->btnMaskAdd->click();
                     TFileDialog::SetNextDirectory(project.Folder() + "/build");
@@ -139,10 +139,10 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     pbf.FProgressFactory = MakeProgressFactory(nullptr);
 
     // A ToDo item, closed later by the second backup.
-    test::WhenDialogShown<TfrmVKToDoList>(
-        [](TfrmVKToDoList* list) {
-            test::WhenDialogShown<TfrmVKToDoEdit>(
-                [](TfrmVKToDoEdit* edit) {
+    test::WhenDialogShown<TToDoListDialog>(
+        [](TToDoListDialog* list) {
+            test::WhenDialogShown<TToDoEditDialog>(
+                [](TToDoEditDialog* edit) {
                     edit->mToDo->setPlainText("Fix the main loop");
                     edit->btnSave->click();
                 },
@@ -176,8 +176,8 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
 
     // Restore the first restore point into a new folder.
     const QString target = project.Root() + "/restored";
-    test::WhenDialogShown<TfrmVKRestore>(
-        [&](TfrmVKRestore* dialog) {
+    test::WhenDialogShown<TRestoreDialog>(
+        [&](TRestoreDialog* dialog) {
             dialog->edtRestoreFolder->setText(target);
             dialog->Model()->SetNodeCheck(TRestoreTree::kRoot, true);
             dialog->btnRestore->click();
@@ -209,8 +209,8 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
     source.close();
     TfrmVKMain& window = fixture.Open({}, DefaultProjectDialogs());
 
-    test::WhenDialogShown<TfrmVKCreate>(
-        [&](TfrmVKCreate* dialog) {
+    test::WhenDialogShown<TProjectPropertiesDialog>(
+        [&](TProjectPropertiesDialog* dialog) {
             dialog->leProjectName->setText("Commands");
             dialog->leProjectFolder->setText(folder);
             dialog->leProjectFile->setText(fixture.Path("commands.pbf"));
@@ -222,9 +222,9 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
     window.tvProjectTree->SelectNode(window.tvProjectTree->topLevelItem(0));
     QVERIFY(window.FCurrentPBF);
 
-    test::WhenDialogShown<TfrmVKBackup>(
-        [](TfrmVKBackup* dialog) {
-            test::WhenDialogShown<TfrmVKBackupReport>(nullptr, QDialog::Rejected);
+    test::WhenDialogShown<TBackupDialog>(
+        [](TBackupDialog* dialog) {
+            test::WhenDialogShown<TBackupReportDialog>(nullptr, QDialog::Rejected);
             dialog->btnBackup->click();
         },
         QDialog::Rejected);
@@ -232,19 +232,19 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
     QCOMPARE(window.vstRestorePointList->model()->rowCount(), 1);
 
     QString listCaption, propertiesName;
-    test::WhenDialogShown<TfrmVKToDoList>([&](TfrmVKToDoList* list) { listCaption = list->windowTitle(); },
-                                          QDialog::Rejected);
+    test::WhenDialogShown<TToDoListDialog>([&](TToDoListDialog* list) { listCaption = list->windowTitle(); },
+                                           QDialog::Rejected);
     test::Action(&window, "aToDoList")->trigger();
     QCOMPARE(listCaption, QString("Commands ToDo List"));
-    test::WhenDialogShown<TfrmVKCreate>([&](TfrmVKCreate* dialog) { propertiesName = dialog->leProjectName->text(); },
-                                        QDialog::Rejected);
+    test::WhenDialogShown<TProjectPropertiesDialog>(
+        [&](TProjectPropertiesDialog* dialog) { propertiesName = dialog->leProjectName->text(); }, QDialog::Rejected);
     test::Action(&window, "aProjectProperties")->trigger();
     QCOMPARE(propertiesName, QString("Commands"));
 
     int files = -1;
     window.vstRestorePointList->setCurrentIndex(window.vstRestorePointList->model()->index(0, 0));
-    test::WhenDialogShown<TfrmVKRestore>([&](TfrmVKRestore* dialog) { files = dialog->Model()->Tree().NodeCount(); },
-                                         QDialog::Rejected);
+    test::WhenDialogShown<TRestoreDialog>([&](TRestoreDialog* dialog) { files = dialog->Model()->Tree().NodeCount(); },
+                                          QDialog::Rejected);
     test::Action(&window, "aRPOpen")->trigger();
     QCOMPARE(files, 3); // the project, src and main.c
     QVERIFY(window.FParamsAllowed);

@@ -1,7 +1,7 @@
 // The exclusions dialog: which masks it takes, which folders it adds and how, the questions
 // before removing, and exclusion templates written and read back.
-#include "dialogs/setup/exclusions.h"
-#include "qtcommon/filedlg.h"
+#include "dialogs/project/exclusions_dialog.h"
+#include "qtcommon/file_dialogs.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -71,7 +71,7 @@ void TestExclusionsDialog::maskCharacters_data() {
 void TestExclusionsDialog::maskCharacters() {
     QFETCH(QString, mask);
     QFETCH(bool, accepted);
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.show();
     test::TBoxAnswers boxes;
     dialog.edtMask->setText(mask);
@@ -92,7 +92,7 @@ void TestExclusionsDialog::maskCharacters() {
 }
 
 void TestExclusionsDialog::masksAddRemoveClear() {
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.show();
     test::TBoxAnswers boxes;
     dialog.btnMaskAdd->click(); // empty: nothing, no message
@@ -131,7 +131,7 @@ void TestExclusionsDialog::masksAddRemoveClear() {
 }
 
 void TestExclusionsDialog::enterInMaskEditAdds() {
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     dialog.edtMask->setFocus();
@@ -177,7 +177,7 @@ void TestExclusionsDialog::folderAdding() {
     test::TProjectFixture project;
     for (const char* folder : {"project/Bin", "project/src/Old", "other"})
         QDir().mkpath(project.Root() + "/" + folder);
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.FProjectFolder = project.StoredFolder();
     dialog.show();
     test::TBoxAnswers boxes;
@@ -210,7 +210,7 @@ void TestExclusionsDialog::folderAdding() {
 }
 
 void TestExclusionsDialog::foldersRemoveAndClearAsk() {
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.SetFoldersText("bin\\\r\nobj\\\r\n");
     dialog.show();
     test::TBoxAnswers boxes;
@@ -235,7 +235,7 @@ void TestExclusionsDialog::templateRoundTrip() {
     test::TProjectFixture project;
     const QString path = project.Root() + "/rules.etl";
     {
-        TfrmVKExclusions dialog;
+        TExclusionsDialog dialog;
         dialog.SetMasksText("*.obj\r\n");
         dialog.SetFoldersText("bin\\\r\n");
         dialog.show();
@@ -247,7 +247,7 @@ void TestExclusionsDialog::templateRoundTrip() {
     QCOMPARE(bytes.left(12).toHex(' '), QByteArray("07 00 00 00 06 00 00 00 7b ef 69 ad"));
     QCOMPARE(bytes.mid(12), QByteArray("*.obj\r\nbin\\\r\n"));
 
-    TfrmVKExclusions other;
+    TExclusionsDialog other;
     other.SetMasksText("old\r\n");
     other.SetFoldersText("old\\\r\nolder\\\r\n");
     other.show();
@@ -262,7 +262,7 @@ void TestExclusionsDialog::templateRoundTrip() {
 void TestExclusionsDialog::emptyTemplate() {
     test::TProjectFixture project;
     const QString path = project.Root() + "/empty.etl";
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.show();
     TFileDialog::SetNextFileName(path);
     dialog.btnTemplateSave->click();
@@ -294,7 +294,7 @@ void TestExclusionsDialog::damagedTemplates() {
     test::TProjectFixture project;
     const QString path = project.Root() + "/bad.etl";
     WriteAll(path, bytes);
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.SetMasksText("keep\r\n");
     dialog.show();
     test::TBoxAnswers boxes;
@@ -308,7 +308,7 @@ void TestExclusionsDialog::damagedTemplates() {
 }
 
 void TestExclusionsDialog::clearButtonsFollowListsOnShow() {
-    TfrmVKExclusions dialog;
+    TExclusionsDialog dialog;
     dialog.SetMasksText("*.obj");
     dialog.show();
     QVERIFY(dialog.btnMaskClear->isEnabled());

@@ -1,11 +1,11 @@
 // The file history viewer: its rows and first selection, enabling, highlighters, comparisons and
 // their colours, search, copy, save, the HTML and RTF exports read back by other programs, and a
 // printout to PDF.
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
-#include "dialogs/view/fileview.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
+#include "dialogs/view/file_history_viewer.h"
 #include "dialogs/view/view_export.h"
-#include "qtcommon/filedlg.h"
+#include "qtcommon/file_dialogs.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -100,8 +100,8 @@ struct TViewer {
         for (int row : rows)
             view.lvFileList->topLevelItem(row)->setSelected(true);
     }
-    QString Text() const { return view.sm->text(); }
-    TfrmVKFileView view;
+    QString Text() const { return view.edtVersionText->text(); }
+    TFileHistoryViewer view;
 };
 
 QString Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
@@ -244,8 +244,9 @@ void TestFileView::lexerByExtension() {
     TOnePoint data(name, text);
     TViewer v(*data.pbf, name.toStdString(), 0);
     QCOMPARE(v.view.Lexer() ? QString(v.view.Lexer()->lexer()) : QString(), lexer);
-    v.view.sm->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-    QCOMPARE(int(v.view.sm->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position))),
+    v.view.edtVersionText->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    QCOMPARE(int(v.view.edtVersionText->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                                      static_cast<unsigned long>(position))),
              style);
 }
 
@@ -260,25 +261,26 @@ void TestFileView::comparisonMarksAndColours() {
     QCOMPARE(lines.size(), int(v.view.FLineMarks.size()));
     QString marks;
     for (TLineMark m : v.view.FLineMarks)
-        marks += QString::number(m);
+        marks += QString::number(static_cast<int>(m));
     QCOMPARE(marks, QString("000012001200000"));
     QCOMPARE(lines[4], QString("  C1 = 0;"));
     QCOMPARE(lines[5], QString("  C1 = 1;"));
     QCOMPARE(lines[8], QString("  C4 = 4;"));
     QCOMPARE(lines[9], QString("  C4 = 500;"));
-    QCOMPARE(v.view.sm->markersAtLine(4), 1 << 1);
-    QCOMPARE(v.view.sm->markersAtLine(9), 1 << 2);
-    QCOMPARE(v.view.sm->markersAtLine(0), 0);
+    QCOMPARE(v.view.edtVersionText->markersAtLine(4), 1 << 1);
+    QCOMPARE(v.view.edtVersionText->markersAtLine(9), 1 << 2);
+    QCOMPARE(v.view.edtVersionText->markersAtLine(0), 0);
     QVERIFY(v.view.CompareNote().isEmpty());
 
     // The painted backgrounds, right of the text.
     QApplication::processEvents();
-    const QImage picture = v.view.sm->viewport()->grab().toImage();
+    const QImage picture = v.view.edtVersionText->viewport()->grab().toImage();
     auto background = [&](int line) {
-        const long pos = v.view.sm->positionFromLineIndex(line, 0);
-        const int y =
-            int(v.view.sm->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) +
-            int(v.view.sm->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line))) / 2;
+        const long pos = v.view.edtVersionText->positionFromLineIndex(line, 0);
+        const int y = int(v.view.edtVersionText->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) +
+                      int(v.view.edtVersionText->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT,
+                                                               static_cast<unsigned long>(line))) /
+                          2;
         return picture.pixelColor(picture.width() - 10, y);
     };
     QCOMPARE(background(4), QColor(0xBB, 0xD0, 0xF2));
@@ -288,8 +290,8 @@ void TestFileView::comparisonMarksAndColours() {
     // Another selection: no marks, that row's text.
     v.Select({1});
     QVERIFY(v.view.FLineMarks.empty());
-    QCOMPARE(v.view.sm->markersAtLine(4), 0);
-    QCOMPARE(v.view.sm->markersAtLine(9), 0);
+    QCOMPARE(v.view.edtVersionText->markersAtLine(4), 0);
+    QCOMPARE(v.view.edtVersionText->markersAtLine(9), 0);
     QCOMPARE(v.Text(), QString::fromUtf8(THistory::Version(3)));
 }
 
@@ -301,7 +303,7 @@ void TestFileView::compareWithCurrentFile() {
     v.view.sbCompareCurrent->click();
     QString marks;
     for (TLineMark m : v.view.FLineMarks)
-        marks += QString::number(m);
+        marks += QString::number(static_cast<int>(m));
     QCOMPARE(marks, QString("0000000000000") + "2");
     QCOMPARE(v.Text().split('\n').last(), QString("added"));
 }
@@ -314,7 +316,8 @@ void TestFileView::onlyLineEndingsDiffer() {
     QCOMPARE(v.view.CompareNote(),
              QString("The versions differ only in their line endings (first: LF, second: CR LF)."));
     QVERIFY(v.view.lblNote->isVisible());
-    QVERIFY(std::all_of(v.view.FLineMarks.begin(), v.view.FLineMarks.end(), [](TLineMark m) { return m == lmCommon; }));
+    QVERIFY(std::all_of(v.view.FLineMarks.begin(), v.view.FLineMarks.end(),
+                        [](TLineMark m) { return m == TLineMark::Common; }));
     v.Select({0});
     QVERIFY(!v.view.lblNote->isVisible());
 }
@@ -322,10 +325,10 @@ void TestFileView::onlyLineEndingsDiffer() {
 void TestFileView::search() {
     TOnePoint data("notes.txt", "alpha one\nBeta ALPHA two\nalphabet\n");
     TViewer v(*data.pbf, "notes.txt", 0);
-    QsciScintilla* sm = v.view.sm;
+    QsciScintilla* edtVersionText = v.view.edtVersionText;
     auto selection = [&] {
         int l1, i1, l2, i2;
-        sm->getSelection(&l1, &i1, &l2, &i2);
+        edtVersionText->getSelection(&l1, &i1, &l2, &i2);
         return QString("%1:%2-%3:%4").arg(l1).arg(i1).arg(l2).arg(i2);
     };
     v.view.edtSearch->setText("Alpha");
@@ -356,17 +359,17 @@ void TestFileView::search() {
 void TestFileView::copy() {
     TOnePoint data("notes.txt", "first line\nsecond line\n");
     TViewer v(*data.pbf, "notes.txt", 0);
-    QCOMPARE(v.view.N1->text(), QString("Копировать"));
-    QCOMPARE(v.view.N2->text(), QString("Копировать всё"));
-    QVERIFY(!v.view.N1->isEnabled());
-    v.view.sm->setSelection(1, 0, 1, 6);
-    QVERIFY(v.view.N1->isEnabled());
-    v.view.N1->trigger();
+    QCOMPARE(v.view.miCopy->text(), QString("Копировать"));
+    QCOMPARE(v.view.miCopyAll->text(), QString("Копировать всё"));
+    QVERIFY(!v.view.miCopy->isEnabled());
+    v.view.edtVersionText->setSelection(1, 0, 1, 6);
+    QVERIFY(v.view.miCopy->isEnabled());
+    v.view.miCopy->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QString("second"));
-    v.view.N2->trigger();
+    v.view.miCopyAll->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QString("first line\nsecond line\n"));
-    v.view.sm->setSelection(0, 0, 0, 0);
-    QVERIFY(!v.view.N1->isEnabled());
+    v.view.edtVersionText->setSelection(0, 0, 0, 0);
+    QVERIFY(!v.view.miCopy->isEnabled());
 }
 
 void TestFileView::saveAs() {
@@ -499,20 +502,20 @@ void TestFileView::keyboardAndScrolling() {
     // A version shown again keeps its scroll position.
     v.view.resize(700, 250);
     QApplication::processEvents();
-    v.view.sm->setFirstVisibleLine(6);
+    v.view.edtVersionText->setFirstVisibleLine(6);
     v.Select({0, 1});
     v.Select({1});
-    QCOMPARE(v.view.sm->firstVisibleLine(), 6);
+    QCOMPARE(v.view.edtVersionText->firstVisibleLine(), 6);
 
-    v.view.sm->setFocus();
-    QTest::keyClick(v.view.sm, Qt::Key_Escape);
+    v.view.edtVersionText->setFocus();
+    QTest::keyClick(v.view.edtVersionText, Qt::Key_Escape);
     QVERIFY(!v.view.isVisible());
     QCOMPARE(v.view.result(), int(QDialog::Rejected));
 }
 
 void TestFileView::restoreDialogOpensTheViewer() {
     THistory h;
-    TfrmVKRestore dialog(nullptr, *h.pbf, 4);
+    TRestoreDialog dialog(nullptr, *h.pbf, 4);
     dialog.show();
     QApplication::processEvents();
     QVERIFY(dialog.btnView->isVisible());
@@ -523,11 +526,11 @@ void TestFileView::restoreDialogOpensTheViewer() {
             file = dialog.Model()->index(0, 0, folder);
     }
     QVERIFY(file.isValid());
-    dialog.vstFileList->setCurrentIndex(file);
+    dialog.tvFiles->setCurrentIndex(file);
     QVERIFY(dialog.btnView->isEnabled());
     QString shown;
-    test::WhenDialogShown<TfrmVKFileView>(
-        [&](TfrmVKFileView* viewer) {
+    test::WhenDialogShown<TFileHistoryViewer>(
+        [&](TFileHistoryViewer* viewer) {
             shown = Q(viewer->FRelativeName) + "@" + QString::number(viewer->FPointIndex) + " rows " +
                     QString::number(viewer->lvFileList->topLevelItemCount());
         },

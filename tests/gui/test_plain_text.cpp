@@ -3,8 +3,8 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "dialogs/backup/backup.h"
-#include "dialogs/backup/frmProgress.h"
+#include "dialogs/backup/backup_dialog.h"
+#include "dialogs/common/progress_window.h"
 #include "qtcommon/plain_text.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -60,11 +60,11 @@ void TestPlainText::backupAndProgressShowNamesAsTyped() {
     const QString archive = fixture.Archive("<b>Bold</b> &amp; co");
     TPBF pbf(archive.toStdString());
     QCOMPARE(int(pbf.Open()), int(kOpenOk));
-    TfrmVKBackup backup(nullptr, pbf);
+    TBackupDialog backup(nullptr, pbf);
     backup.FormShow();
     QCOMPARE(Seen(backup.lblProjectName), QString("<b>Bold</b> &amp; co"));
 
-    TfrmProgress progress;
+    TProgressWindow progress;
     progress.SetCaption("<i>caption</i>");
     progress.SetText("src/<i>x</i>.c");
     QCOMPARE(Seen(progress.lblCaption), QString("<i>caption</i>"));

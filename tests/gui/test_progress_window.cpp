@@ -1,6 +1,6 @@
 // The progress window: its lines, the shortening of the text line, the bar, and that it lets
 // the application process events while the caller works.
-#include "dialogs/backup/frmProgress.h"
+#include "dialogs/common/progress_window.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@ private slots:
 };
 
 void TestProgressWindow::layoutAsDesigned() {
-    TfrmProgress progress;
+    TProgressWindow progress;
     QCOMPARE(progress.size(), QSize(400, 67));
     QVERIFY(progress.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(progress.lblText->geometry().left(), 8);
@@ -36,7 +36,7 @@ void TestProgressWindow::layoutAsDesigned() {
 }
 
 void TestProgressWindow::textLineShortensWholePathComponents() {
-    TfrmProgress progress;
+    TProgressWindow progress;
     const QFontMetrics metrics(progress.lblText->font());
     // Make the last component alone wider than the line.
     QString wide = "a";
@@ -50,7 +50,7 @@ void TestProgressWindow::textLineShortensWholePathComponents() {
 }
 
 void TestProgressWindow::textThatFitsIsShownAsGiven() {
-    TfrmProgress progress;
+    TProgressWindow progress;
     progress.SetText("src\\forms\\");
     QTRY_COMPARE(progress.lblText->text(), QString("src/forms/"));
     progress.SetText("");
@@ -58,7 +58,7 @@ void TestProgressWindow::textThatFitsIsShownAsGiven() {
 }
 
 void TestProgressWindow::progressHideMovesLinesDown() {
-    TfrmProgress progress;
+    TProgressWindow progress;
     progress.Show();
     const int captionTop = progress.lblCaption->y();
     const int textTop = progress.lblText->y();
@@ -72,11 +72,11 @@ void TestProgressWindow::progressHideMovesLinesDown() {
 }
 
 void TestProgressWindow::barFollowsMaxAndSteps() {
-    TfrmProgress progress;
+    TProgressWindow progress;
     progress.ProgressSetMax(3);
     progress.ProgressStep(1);
     progress.ProgressStep(1);
-    const int unit = TfrmProgress::kPartSteps;
+    const int unit = TProgressWindow::kPartSteps;
     QCOMPARE(progress.pbProgress->maximum(), 3 * unit);
     QTRY_COMPARE(progress.pbProgress->value(), 2 * unit);
     // The third file, a large one, moves the bar while it is worked on.
@@ -90,7 +90,7 @@ void TestProgressWindow::barFollowsMaxAndSteps() {
 
 // A caller that only polls in its loop still lets queued timers and painting through.
 void TestProgressWindow::pollLetsTimersRun() {
-    TfrmProgress progress;
+    TProgressWindow progress;
     progress.Show();
     int ticks = 0;
     QTimer timer;
@@ -109,7 +109,7 @@ void TestProgressWindow::factoryMakesOneWindowPerOperation() {
     const ProgressFactory factory = MakeProgressFactory(&main);
     std::unique_ptr<TProgress> first = factory();
     std::unique_ptr<TProgress> second = factory();
-    QVERIFY(dynamic_cast<TfrmProgress*>(first.get()));
+    QVERIFY(dynamic_cast<TProgressWindow*>(first.get()));
     QVERIFY(first.get() != second.get());
 }
 

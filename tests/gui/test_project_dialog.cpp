@@ -1,8 +1,8 @@
 // The project dialog: its checks and their order, the archive a new project gets, the
 // properties mode, and how it hands the exclusion lists to the exclusions dialog and back.
-#include "dialogs/setup/exclusions.h"
-#include "dialogs/setup/pcreate.h"
-#include "qtcommon/filedlg.h"
+#include "dialogs/project/exclusions_dialog.h"
+#include "dialogs/project/project_properties_dialog.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/listtext.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
@@ -39,7 +39,7 @@ private slots:
 
 namespace {
 
-void Fill(TfrmVKCreate& dialog, const QString& name, const QString& folder, const QString& file) {
+void Fill(TProjectPropertiesDialog& dialog, const QString& name, const QString& folder, const QString& file) {
     dialog.leProjectName->setText(name);
     dialog.leProjectFolder->setText(folder);
     dialog.leProjectFile->setText(file);
@@ -89,7 +89,7 @@ void TestProjectDialog::checksInOrder() {
                                : folder == "missing" ? project.Root() + "/missing"
                                : folder == "file"    ? plainFile
                                                      : QString();
-    TfrmVKCreate dialog;
+    TProjectPropertiesDialog dialog;
     dialog.show();
     Fill(dialog, name, folderText, file.isEmpty() ? QString() : project.Root() + "/" + file);
     test::TBoxAnswers boxes;
@@ -113,7 +113,7 @@ void TestProjectDialog::newProjectCreatesArchive() {
     QFETCH(int, compression);
     QFETCH(int, compare);
     test::TProjectFixture project;
-    TfrmVKCreate dialog;
+    TProjectPropertiesDialog dialog;
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QString("Creating new progect"));
     QCOMPARE(dialog.cbCompression->currentIndex(), 1);
@@ -141,7 +141,7 @@ void TestProjectDialog::newProjectCreatesArchive() {
 }
 
 void TestProjectDialog::enterSavesExceptInDescription() {
-    TfrmVKCreate dialog;
+    TProjectPropertiesDialog dialog;
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     test::TBoxAnswers boxes;
@@ -156,7 +156,7 @@ void TestProjectDialog::enterSavesExceptInDescription() {
 
 void TestProjectDialog::unwritableArchiveKeepsDialogOpen() {
     test::TProjectFixture project;
-    TfrmVKCreate dialog;
+    TProjectPropertiesDialog dialog;
     dialog.show();
     Fill(dialog, "App", project.Folder(), project.Root() + "/no/such/folder/a.pbf");
     test::TBoxAnswers boxes;
@@ -198,7 +198,7 @@ void TestProjectDialog::existingFileIsReplacedOnlyWhenFree() {
         return file.readAll();
     }();
 
-    TfrmVKCreate dialog;
+    TProjectPropertiesDialog dialog;
     if (holder == "tree")
         dialog.FIsAttached = [&](const std::string& file) { return file == project.ArchivePath().toStdString(); };
     else
@@ -231,7 +231,7 @@ void TestProjectDialog::propertiesShowStoredValuesReadOnly() {
     test::TProjectFixture project;
     auto pbf = project.Create(false, "*.obj\r\n", "bin\\\r\n");
     pbf->SetProperties("Sample", "Line 1\r\nLine 2", pbf->FProjectFolder, "*.obj\r\n", "bin\\\r\n");
-    TfrmVKCreate dialog(nullptr, pbf.get());
+    TProjectPropertiesDialog dialog(nullptr, pbf.get());
     dialog.show();
     QCOMPARE(dialog.leProjectName->text(), QString("Sample"));
     QCOMPARE(dialog.leProjectFolder->text(), QString::fromStdString(project.StoredFolder()));
@@ -251,7 +251,7 @@ void TestProjectDialog::propertiesSaveFolderWithSeparator() {
     test::TProjectFixture project;
     auto pbf = project.Create();
     QDir().mkpath(project.Root() + "/moved");
-    TfrmVKCreate dialog(nullptr, pbf.get());
+    TProjectPropertiesDialog dialog(nullptr, pbf.get());
     dialog.show();
     dialog.leProjectName->setText("Renamed");
     dialog.leProjectFolder->setText(project.Root() + "/moved");
@@ -269,7 +269,7 @@ void TestProjectDialog::propertiesOfRemovedFolder() {
     test::TProjectFixture project;
     auto pbf = project.Create();
     QDir(project.Folder()).removeRecursively();
-    TfrmVKCreate dialog(nullptr, pbf.get());
+    TProjectPropertiesDialog dialog(nullptr, pbf.get());
     dialog.show();
     QVERIFY(!dialog.btnExclusions->isEnabled());
     test::TBoxAnswers boxes;
@@ -286,7 +286,7 @@ void TestProjectDialog::propertiesOfRemovedFolder() {
 void TestProjectDialog::exclusionsNeedAFolder() {
     test::TProjectFixture project;
     for (const QString& folder : {QString(), project.Root() + "/missing"}) {
-        TfrmVKCreate dialog;
+        TProjectPropertiesDialog dialog;
         dialog.show();
         dialog.leProjectFolder->setText(folder);
         test::TBoxAnswers boxes;
@@ -301,14 +301,14 @@ void TestProjectDialog::exclusionsNeedAFolder() {
 void TestProjectDialog::exclusionsCancelledOrConfirmed() {
     test::TProjectFixture project;
     auto pbf = project.Create(true, "*.obj\r\n", "");
-    TfrmVKCreate dialog(nullptr, pbf.get());
+    TProjectPropertiesDialog dialog(nullptr, pbf.get());
     dialog.show();
     dialog.leProjectFolder->setText(project.Folder()); // no trailing separator: the dialog adds it
 
     QString handedFolder;
     QStringList handedMasks;
-    test::WhenDialogShown<TfrmVKExclusions>(
-        [&](TfrmVKExclusions* exclusions) {
+    test::WhenDialogShown<TExclusionsDialog>(
+        [&](TExclusionsDialog* exclusions) {
             handedFolder = QString::fromStdString(exclusions->FProjectFolder);
             for (int i = 0; i < exclusions->lbMasks->count(); ++i)
                 handedMasks << exclusions->lbMasks->item(i)->text();
@@ -321,8 +321,8 @@ void TestProjectDialog::exclusionsCancelledOrConfirmed() {
     QCOMPARE(handedMasks, QStringList{"*.obj"});
     QCOMPARE(dialog.FMasksText, std::string("*.obj\r\n"));
 
-    test::WhenDialogShown<TfrmVKExclusions>(
-        [](TfrmVKExclusions* exclusions) {
+    test::WhenDialogShown<TExclusionsDialog>(
+        [](TExclusionsDialog* exclusions) {
             exclusions->edtMask->setText("*.tmp");
             exclusions->btnMaskAdd->click();
             exclusions->btnOk->click();
@@ -341,8 +341,8 @@ void TestProjectDialog::exclusionsCancelledOrConfirmed() {
 
 void TestProjectDialog::entryFunctionReturnsCreatedFile() {
     test::TProjectFixture project;
-    test::WhenDialogShown<TfrmVKCreate>(
-        [&](TfrmVKCreate* dialog) {
+    test::WhenDialogShown<TProjectPropertiesDialog>(
+        [&](TProjectPropertiesDialog* dialog) {
             dialog->leProjectName->setText("App");
             dialog->leProjectFolder->setText(project.Folder());
             TFileDialog::SetNextFileName(project.ArchivePath());
@@ -354,7 +354,7 @@ void TestProjectDialog::entryFunctionReturnsCreatedFile() {
     QCOMPARE(TFileDialog::LastProposedName(), project.Folder() + "/");
     QVERIFY(QFile::exists(project.ArchivePath()));
 
-    test::WhenDialogShown<TfrmVKCreate>(nullptr, QDialog::Rejected);
+    test::WhenDialogShown<TProjectPropertiesDialog>(nullptr, QDialog::Rejected);
     QCOMPARE(ExecNewProjectDialog(nullptr), QString());
 }
 

@@ -3,9 +3,9 @@
 #include "app/main.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/group_name.h"
-#include "dialogs/setup/pcreate.h"
-#include "qtcommon/filedlg.h"
+#include "dialogs/project/group_name_dialog.h"
+#include "dialogs/project/project_properties_dialog.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/config_document.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -33,8 +33,8 @@ QStringList ChildTexts(QTreeWidgetItem* parent, QTreeWidget* tree) {
 
 // Answers the next group name dialog with `name` (OK) or cancels it.
 void AnswerGroupName(const QString& name, bool ok, QString* prompt = nullptr, QString* prefilled = nullptr) {
-    test::WhenDialogShown<TfrmVKGroupName>(
-        [=](TfrmVKGroupName* dialog) {
+    test::WhenDialogShown<TGroupNameDialog>(
+        [=](TGroupNameDialog* dialog) {
             if (prompt)
                 *prompt = dialog->windowTitle();
             if (prefilled)
@@ -224,9 +224,9 @@ void TestProjectTree::dropMovesSubtreeAndKeepsArchivesOpen() {
     QVERIFY(!inner->isExpanded());
     // The drop is a save point.
     const TConfigDocument saved = SavedConfig(fixture.ConfigFile());
-    QCOMPARE(saved.roots.size(), std::size_t(1));
-    QCOMPARE(saved.roots[0].name, std::string("B"));
-    QCOMPARE(saved.roots[0].children[0].children[0].children[0].fileName, p.toStdString());
+    QCOMPARE(saved.Roots.size(), std::size_t(1));
+    QCOMPARE(saved.Roots[0].Name, std::string("B"));
+    QCOMPARE(saved.Roots[0].Children[0].Children[0].Children[0].FileName, p.toStdString());
 }
 
 void TestProjectTree::groupCommands() {
@@ -238,7 +238,7 @@ void TestProjectTree::groupCommands() {
     QCOMPARE(prompt, QString("Enter new root node name:"));
     QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
     QTreeWidgetItem* work = window.tvProjectTree->topLevelItem(0);
-    QCOMPARE(SavedConfig(fixture.ConfigFile()).roots.at(0).name, std::string("Work & \"fun\""));
+    QCOMPARE(SavedConfig(fixture.ConfigFile()).Roots.at(0).Name, std::string("Work & \"fun\""));
 
     window.tvProjectTree->SelectNode(work);
     AnswerGroupName("Sub", true, &prompt);
@@ -253,14 +253,14 @@ void TestProjectTree::groupCommands() {
     QCOMPARE(prompt, QString("Adding new node name:"));
     QCOMPARE(prefilled, QString("Sub"));
     QCOMPARE(work->child(0)->text(0), QString("Renamed"));
-    QCOMPARE(SavedConfig(fixture.ConfigFile()).roots.at(0).children.at(0).name, std::string("Renamed"));
+    QCOMPARE(SavedConfig(fixture.ConfigFile()).Roots.at(0).Children.at(0).Name, std::string("Renamed"));
 
     window.tvProjectTree->SelectNode(work->child(0));
     window.aGroupDelete->trigger();
     QCOMPARE(work->childCount(), 0);
     QVERIFY(!window.aGroupDelete->isEnabled());
     QVERIFY(!window.aGroupRename->isEnabled());
-    QVERIFY(SavedConfig(fixture.ConfigFile()).roots.at(0).children.empty());
+    QVERIFY(SavedConfig(fixture.ConfigFile()).Roots.at(0).Children.empty());
 }
 
 void TestProjectTree::deletingNonEmptyGroupIsRefused() {
@@ -340,7 +340,7 @@ void TestProjectTree::attachCommandSavesConfiguration() {
     window.aProjectAttach->trigger();
     QCOMPARE(ChildTexts(group, window.tvProjectTree), QStringList({"a", "b"}));
     const TConfigDocument saved = SavedConfig(fixture.ConfigFile());
-    QCOMPARE(saved.roots.at(0).children.size(), std::size_t(2));
+    QCOMPARE(saved.Roots.at(0).Children.size(), std::size_t(2));
     // Cancelling the picker changes nothing.
     TFileDialog::SetNextFileNames({});
     window.aProjectAttach->trigger();
@@ -376,7 +376,7 @@ void TestProjectTree::moveToRoot() {
     QCOMPARE(ChildTexts(nullptr, window.tvProjectTree), QStringList({"inner", "outer"}));
     window.tvProjectTree->SelectNode(inner);
     QVERIFY(!window.aMoveToRoot->isEnabled());
-    QCOMPARE(SavedConfig(fixture.ConfigFile()).roots.size(), std::size_t(2));
+    QCOMPARE(SavedConfig(fixture.ConfigFile()).Roots.size(), std::size_t(2));
 }
 
 void TestProjectTree::detachAsksFirst() {
@@ -395,7 +395,7 @@ void TestProjectTree::detachAsksFirst() {
     window.aProjectDetach->trigger();
     QCOMPARE(window.tvProjectTree->topLevelItemCount(), 0);
     QVERIFY(QFile::exists(archive));
-    QVERIFY(SavedConfig(fixture.ConfigFile()).roots.empty());
+    QVERIFY(SavedConfig(fixture.ConfigFile()).Roots.empty());
     // The archive is closed: another writer can open it now.
     TPBF again(archive.toStdString());
     QCOMPARE(int(again.Open()), int(kOpenOk));
@@ -431,8 +431,8 @@ void TestProjectTree::newProjectNeverReplacesAttachedArchive() {
     test::TBoxAnswers boxes;
     boxes.Queue(true);
     bool stayedOpen = false;
-    test::WhenDialogShown<TfrmVKCreate>(
-        [&](TfrmVKCreate* dialog) {
+    test::WhenDialogShown<TProjectPropertiesDialog>(
+        [&](TProjectPropertiesDialog* dialog) {
             dialog->leProjectName->setText("New");
             dialog->leProjectFolder->setText(fixture.Path("delta-src"));
             dialog->leProjectFile->setText(fixture.Path("link.pbf"));
@@ -463,7 +463,7 @@ void TestProjectTree::enterFocusesNewestRestorePoint() {
 }
 
 void TestProjectTree::groupNameDialogSelectsPrefilledName() {
-    TfrmVKGroupName dialog;
+    TGroupNameDialog dialog;
     dialog.edtGroupName->setText("Old name");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -1,11 +1,11 @@
 // The restore dialog and the overwrite question: the tree a restore point opens as, its ticks,
 // a restore run with and without paths, and every answer to "File already exists".
-#include "dialogs/backup/overchoise.h"
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
-#include "qtcommon/filedlg.h"
+#include "dialogs/restore/overwrite_dialog.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
+#include "qtcommon/file_dialogs.h"
 #include "support/daycount.h"
-#include "support/numtext.h"
+#include "support/size_text.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -61,7 +61,7 @@ public:
 
 private:
     void Poll() {
-        auto* question = qobject_cast<TfrmVKOverwitre*>(QApplication::activeModalWidget());
+        auto* question = qobject_cast<TOverwriteDialog*>(QApplication::activeModalWidget());
         if (!question || !question->isVisible())
             return;
         Preselected << question->ChoiceIndex();
@@ -141,14 +141,14 @@ void Existing(const QString& path, std::time_t mtime) {
 
 void TestRestoreDialog::treeOrderSizesAndDrawing() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QString("Restore"));
     TRestoreTreeModel& model = *dialog.Model();
     QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Size (kb)"));
     const QModelIndex root = model.index(0, 0);
     QCOMPARE(model.rowCount(), 1);
-    QVERIFY(dialog.vstFileList->isExpanded(root));
+    QVERIFY(dialog.tvFiles->isExpanded(root));
     QCOMPARE(Row(root), (QStringList{"Sample", "...", "...", "3.00"}));
     QCOMPARE(Row(model.index(0, 0, root)), (QStringList{"doc", "...", "...", "2.02"}));
     QCOMPARE(Row(model.index(1, 0, root)), (QStringList{"src", "...", "...", "0.98"}));
@@ -158,7 +158,7 @@ void TestRestoreDialog::treeOrderSizesAndDrawing() {
                                   "2.02"}));
     QCOMPARE(Row(a).mid(1),
              (QStringList{"0", QString::fromStdString(FormatDayCount(FileTimeToDayCount(1650000000))), "0.98"}));
-    QVERIFY(!dialog.vstFileList->isExpanded(b.parent()));
+    QVERIFY(!dialog.tvFiles->isExpanded(b.parent()));
 
     auto bold = [](const QModelIndex& i) { return i.data(Qt::FontRole).value<QFont>().bold(); };
     auto colour = [](const QModelIndex& i) { return i.data(Qt::ForegroundRole).value<QBrush>().color(); };
@@ -177,22 +177,22 @@ void TestRestoreDialog::treeOrderSizesAndDrawing() {
     QVERIFY(dialog.cbPath->isChecked());
     dialog.resize(700, 450);
     // The file column takes the width minus 270, and less when the font widens the date column.
-    QVERIFY(dialog.vstFileList->columnWidth(2) >= 110);
-    QCOMPARE(dialog.vstFileList->columnWidth(0) + dialog.vstFileList->columnWidth(2) - 110, 430);
+    QVERIFY(dialog.tvFiles->columnWidth(2) >= 110);
+    QCOMPARE(dialog.tvFiles->columnWidth(0) + dialog.tvFiles->columnWidth(2) - 110, 430);
 }
 
 void TestRestoreDialog::ticksPropagateThroughTheView() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     TRestoreTreeModel& model = *dialog.Model();
     for (const char* path : {"", "doc", "doc\\b.txt", "src", "src\\a.pas"})
         QCOMPARE(State(model, path), Qt::Unchecked);
     // Space on the focused row ticks it, as a click on its box does.
-    dialog.vstFileList->setFocus();
-    dialog.vstFileList->setCurrentIndex(Find(model, "src"));
-    QTest::keyClick(dialog.vstFileList, Qt::Key_Space);
+    dialog.tvFiles->setFocus();
+    dialog.tvFiles->setCurrentIndex(Find(model, "src"));
+    QTest::keyClick(dialog.tvFiles, Qt::Key_Space);
     QCOMPARE(State(model, "src"), Qt::Checked);
     QCOMPARE(State(model, "src\\a.pas"), Qt::Checked);
     QCOMPARE(State(model, ""), Qt::PartiallyChecked);
@@ -201,16 +201,16 @@ void TestRestoreDialog::ticksPropagateThroughTheView() {
     // A mixed root ticked by the user becomes checked throughout; cleared, nothing stays ticked.
     model.setData(Find(model, "src\\a.pas"), Qt::Unchecked, Qt::CheckStateRole);
     QCOMPARE(State(model, "src"), Qt::Unchecked);
-    dialog.vstFileList->setCurrentIndex(Find(model, ""));
-    QTest::keyClick(dialog.vstFileList, Qt::Key_Space);
+    dialog.tvFiles->setCurrentIndex(Find(model, ""));
+    QTest::keyClick(dialog.tvFiles, Qt::Key_Space);
     QCOMPARE(State(model, "src\\a.pas"), Qt::Checked);
-    QTest::keyClick(dialog.vstFileList, Qt::Key_Space);
+    QTest::keyClick(dialog.tvFiles, Qt::Key_Space);
     QCOMPARE(State(model, "doc\\b.txt"), Qt::Unchecked);
 }
 
 void TestRestoreDialog::nothingTickedIsRefused() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     test::TBoxAnswers boxes;
     dialog.btnRestore->click();
@@ -222,7 +222,7 @@ void TestRestoreDialog::nothingTickedIsRefused() {
 
 void TestRestoreDialog::restoreWithPaths() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     const QString target = data.project.Root() + "/out";
     dialog.edtRestoreFolder->setText(target);
@@ -237,7 +237,7 @@ void TestRestoreDialog::restoreWithPaths() {
     QCOMPARE(QFileInfo(target + "/doc/b.txt").lastModified().toSecsSinceEpoch(), 1660000000);
     QCOMPARE(State(*dialog.Model(), ""), Qt::Unchecked);
     QVERIFY(dialog.btnRestore->isEnabled());
-    QVERIFY(dialog.vstFileList->isEnabled());
+    QVERIFY(dialog.tvFiles->isEnabled());
     QVERIFY(dialog.btnView->isEnabled());
 }
 
@@ -245,7 +245,7 @@ void TestRestoreDialog::restoreWithPaths() {
 // is listed with its reason once the run is over; the failed file stays ticked.
 void TestRestoreDialog::failuresAreListedAfterTheRun() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     const QString target = data.project.Root() + "/out/";
     dialog.edtRestoreFolder->setText(target);
@@ -270,7 +270,7 @@ void TestRestoreDialog::failuresAreListedAfterTheRun() {
 
 void TestRestoreDialog::restoreWithoutPaths() {
     TTwoPoints data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     const QString target = data.project.Root() + "/flat/";
     dialog.edtRestoreFolder->setText(target);
@@ -316,7 +316,7 @@ void TestRestoreDialog::overwriteAnswers() {
     const QString target = data.project.Root() + "/out/";
     Existing(target + "doc/b.txt", existingDate);
     Existing(target + "src/a.pas", existingDate);
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     dialog.edtRestoreFolder->setText(target);
     Tick(*dialog.Model(), "");
@@ -341,7 +341,7 @@ void TestRestoreDialog::cancelLeavesTheRestTicked() {
     TTwoPoints data;
     const QString target = data.project.Root() + "/out/";
     Existing(target + "src/a.pas", 1600000000);
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     dialog.edtRestoreFolder->setText(target);
     Tick(*dialog.Model(), "");
@@ -374,7 +374,7 @@ void TestRestoreDialog::clearedTicksRepaintEachFolderOnce() {
         project.Put(name, name);
     auto pbf = project.Create();
     pbf->Backup({}, "", true);
-    TfrmVKRestore dialog(nullptr, *pbf, 0);
+    TRestoreDialog dialog(nullptr, *pbf, 0);
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();
     const auto node = [&](const QString& path) { return model.NodeOf(Find(model, path)); };
@@ -403,7 +403,7 @@ void TestRestoreDialog::pointWithoutFiles() {
     pbf->Backup({}, "", true);
     QFile::remove(project.Folder() + "/only.txt");
     QCOMPARE(pbf->Backup({}, "", true), kBackupWritten);
-    TfrmVKRestore dialog(nullptr, *pbf, 1);
+    TRestoreDialog dialog(nullptr, *pbf, 1);
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();
     const QModelIndex root = model.index(0, 0);
@@ -422,26 +422,26 @@ void TestRestoreDialog::pointWithoutFiles() {
 void TestRestoreDialog::viewButtonNeedsAFileNode() {
     TTwoPoints data;
     QStringList opened;
-    TfrmVKRestore::SetFileViewOpener([&](QWidget*, TPBF&, const std::string& name, int point) {
+    TRestoreDialog::SetFileViewOpener([&](QWidget*, TPBF&, const std::string& name, int point) {
         opened << QString::fromStdString(name) + "@" + QString::number(point);
     });
-    TfrmVKRestore dialog(nullptr, *data.pbf, 1);
+    TRestoreDialog dialog(nullptr, *data.pbf, 1);
     dialog.show();
     QVERIFY(!dialog.btnView->isHidden());
     QVERIFY(!dialog.btnView->isEnabled());
-    dialog.vstFileList->setCurrentIndex(Find(*dialog.Model(), "doc"));
+    dialog.tvFiles->setCurrentIndex(Find(*dialog.Model(), "doc"));
     QVERIFY(!dialog.btnView->isEnabled());
     dialog.vstFileListDblClick();
     QVERIFY(opened.isEmpty());
-    dialog.vstFileList->setCurrentIndex(Find(*dialog.Model(), "src\\a.pas"));
+    dialog.tvFiles->setCurrentIndex(Find(*dialog.Model(), "src\\a.pas"));
     QVERIFY(dialog.btnView->isEnabled());
     dialog.btnView->click();
     QCOMPARE(opened, QStringList{"src\\a.pas@0"});
-    TfrmVKRestore::SetFileViewOpener({});
+    TRestoreDialog::SetFileViewOpener({});
 }
 
 void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
-    TfrmVKOverwitre question;
+    TOverwriteDialog question;
     QCOMPARE(question.windowTitle(), QString("File already exists. What to do?"));
     QCOMPARE(question.ChoiceIndex(), int(ocSkip));
     QStringList captions;
@@ -453,8 +453,8 @@ void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
     QVERIFY(question.btnOk->isDefault());
     QString tooltip;
     int focused = -1;
-    test::WhenDialogShown<TfrmVKOverwitre>(
-        [&](TfrmVKOverwitre* shown) {
+    test::WhenDialogShown<TOverwriteDialog>(
+        [&](TOverwriteDialog* shown) {
             tooltip = shown->lblFile->toolTip();
             focused = shown->FChoices->id(qobject_cast<QAbstractButton*>(shown->focusWidget()));
             QTest::keyClick(shown, Qt::Key_Escape);

@@ -1,8 +1,8 @@
 // The restore dialog's filter field: the tree narrows to the matching files and their folders as
 // the user types, ticks apply to what is shown, and clearing the field brings the whole tree back
 // with its ticks and the folders that were open.
-#include "dialogs/backup/restore.h"
-#include "dialogs/backup/restore_model.h"
+#include "dialogs/restore/restore_dialog.h"
+#include "dialogs/restore/restore_model.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -51,14 +51,14 @@ int NodeOf(TRestoreTreeModel& model, const QString& path) {
 }
 
 // The rows of the view below the root as relative names in tree order; each folder must be open.
-QStringList ShownRows(const TfrmVKRestore& dialog) {
+QStringList ShownRows(const TRestoreDialog& dialog) {
     QStringList rows;
     const TRestoreTreeModel& model = *dialog.Model();
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         for (int r = 0; r < model.rowCount(parent); ++r) {
             const QModelIndex index = model.index(r, 0, parent);
             rows << QString::fromStdString(dialog.Model()->Tree().NodePath(model.NodeOf(index)));
-            if (model.rowCount(index) > 0 && !dialog.vstFileList->isExpanded(index))
+            if (model.rowCount(index) > 0 && !dialog.tvFiles->isExpanded(index))
                 rows << "(closed)";
             walk(index);
         }
@@ -98,7 +98,7 @@ void TestRestoreFilter::narrowsAsTheUserTypes() {
     QFETCH(QString, typed);
     QFETCH(QStringList, rows);
     TProject data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 0);
+    TRestoreDialog dialog(nullptr, *data.pbf, 0);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     QVERIFY(dialog.edtFilter->isVisible());
@@ -113,11 +113,11 @@ void TestRestoreFilter::narrowsAsTheUserTypes() {
 
 void TestRestoreFilter::ticksApplyToWhatIsShownAndSurviveClearing() {
     TProject data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 0);
+    TRestoreDialog dialog(nullptr, *data.pbf, 0);
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();
     // Before filtering: doc open by the user, readme ticked.
-    dialog.vstFileList->expand(model.IndexOf(NodeOf(model, "doc")));
+    dialog.tvFiles->expand(model.IndexOf(NodeOf(model, "doc")));
     SetTick(model, "doc\\readme.txt", true);
 
     QTest::keyClicks(dialog.edtFilter, "pas");
@@ -149,7 +149,7 @@ void TestRestoreFilter::ticksApplyToWhatIsShownAndSurviveClearing() {
 
 void TestRestoreFilter::restoreTakesTheTickedFilesShown() {
     TProject data;
-    TfrmVKRestore dialog(nullptr, *data.pbf, 0);
+    TRestoreDialog dialog(nullptr, *data.pbf, 0);
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();
     SetTick(model, "doc\\readme.txt", true);

@@ -4,7 +4,7 @@
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
-#include "dialogs/setup/query.h"
+#include "dialogs/project/delete_protection_dialog.h"
 #include "qtcommon/plain_text.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -32,8 +32,8 @@ void FocusRow(TfrmVKMain& window, int row) {
 
 // Answers the delete protection dialog with `name`, confirming or cancelling.
 void AnswerQuery(const QString& name, bool confirm) {
-    test::WhenDialogShown<TfrmVKQuery>(
-        [=](TfrmVKQuery* dialog) {
+    test::WhenDialogShown<TDeleteProtectionDialog>(
+        [=](TDeleteProtectionDialog* dialog) {
             dialog->edtProjectName->setText(name);
             (confirm ? dialog->btnDelete : dialog->btnCancel)->click();
         },
@@ -243,7 +243,7 @@ void TestRestorePointList::deleteAllChecksTheName() {
 }
 
 void TestRestorePointList::deleteProtectionEnterCancels() {
-    TfrmVKQuery query;
+    TDeleteProtectionDialog query;
     query.show();
     QVERIFY(QTest::qWaitForWindowExposed(&query));
     QCOMPARE(query.windowTitle(), QString("Delete protection"));

@@ -1,10 +1,10 @@
 // The settings dialog with the user's XDG folders in a temporary folder: its boxes, what Save
 // writes and reads back, what Cancel leaves alone, and the Options command around it.
 #include "app/main.h"
-#include "dialogs/setup/settings.h"
+#include "dialogs/program/settings_dialog.h"
 #include "support/desktop_entry.h"
-#include "support/kfiles.h"
-#include "support/kregrun.h"
+#include "support/desktop_integration.h"
+#include "support/paths.h"
 #include "tests/gui/gui_test_util.h"
 
 #include <QCheckBox>
@@ -34,8 +34,8 @@ QMap<QString, QByteArray> Snapshot(const QString& folder) {
 }
 
 // Shows `dialog` modally; `fill` changes its boxes, then `button` is clicked (nullptr: Escape).
-int Run(TfrmVKSettings& dialog, const std::function<void(TfrmVKSettings*)>& fill,
-        QPushButton* TfrmVKSettings::*button) {
+int Run(TSettingsDialog& dialog, const std::function<void(TSettingsDialog*)>& fill,
+        QPushButton* TSettingsDialog::*button) {
     test::WhenModalShown([&](QDialog*) {
         if (fill)
             fill(&dialog);
@@ -52,23 +52,23 @@ struct TBoxes {
 };
 
 TBoxes Shown(const std::string& exeName = ExePath()) {
-    TfrmVKSettings dialog;
+    TSettingsDialog dialog;
     dialog.FExeName = exeName;
     TBoxes boxes{};
     Run(
         dialog,
-        [&](TfrmVKSettings* d) {
+        [&](TSettingsDialog* d) {
             boxes = {d->cbMinOnRun->isChecked(), d->cbAutorun->isChecked(), d->cbShowInfo->isChecked(),
                      d->cbRFile->isChecked()};
         },
-        &TfrmVKSettings::btnCancel);
+        &TSettingsDialog::btnCancel);
     return boxes;
 }
 
-void SaveWith(const std::string& exeName, const std::function<void(TfrmVKSettings*)>& fill) {
-    TfrmVKSettings dialog;
+void SaveWith(const std::string& exeName, const std::function<void(TSettingsDialog*)>& fill) {
+    TSettingsDialog dialog;
     dialog.FExeName = exeName;
-    QCOMPARE(Run(dialog, fill, &TfrmVKSettings::btnSave), int(QDialog::Accepted));
+    QCOMPARE(Run(dialog, fill, &TSettingsDialog::btnSave), int(QDialog::Accepted));
 }
 
 } // namespace
@@ -101,7 +101,7 @@ void TestSettingsDialog::init() {
 }
 
 void TestSettingsDialog::layoutAsDesigned() {
-    TfrmVKSettings dialog;
+    TSettingsDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("Vorkeep settings"));
     QCOMPARE(dialog.pcSettings->count(), 3);
     const QList<QPair<QWidget*, QString>> pages = {
@@ -131,8 +131,8 @@ void TestSettingsDialog::firstStartBoxes() {
     dialogs.Options = ExecSettingsDialog;
     TfrmVKMain& window = fixture.Open({}, dialogs);
     TBoxes boxes{true, true, false, true};
-    test::WhenDialogShown<TfrmVKSettings>(
-        [&](TfrmVKSettings* d) {
+    test::WhenDialogShown<TSettingsDialog>(
+        [&](TSettingsDialog* d) {
             boxes = {d->cbMinOnRun->isChecked(), d->cbAutorun->isChecked(), d->cbShowInfo->isChecked(),
                      d->cbRFile->isChecked()};
         },
@@ -147,21 +147,21 @@ void TestSettingsDialog::firstStartBoxes() {
 
 void TestSettingsDialog::autorunTickedSavedReadBackUntickedRemoved() {
     const QString entry = Config() + "/autostart/kVorkeep.desktop";
-    SaveWith(ExePath(), [](TfrmVKSettings* d) { d->cbAutorun->setChecked(true); });
+    SaveWith(ExePath(), [](TSettingsDialog* d) { d->cbAutorun->setChecked(true); });
     QVERIFY(QFile::exists(entry));
     const auto keys = ReadDesktopGroup(ReadAll(entry).toStdString());
     QCOMPARE(keys.at("Exec"), ExecValue(ExePath()));
     QCOMPARE(SplitExec(keys.at("Exec")), std::optional<std::vector<std::string>>({ExePath()}));
     QVERIFY(Shown().Autorun);
 
-    SaveWith(ExePath(), [](TfrmVKSettings* d) { d->cbAutorun->setChecked(false); });
+    SaveWith(ExePath(), [](TSettingsDialog* d) { d->cbAutorun->setChecked(false); });
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!Shown().Autorun);
 }
 
 void TestSettingsDialog::fileTypeRegisteredReadBackUntickedAfterMove() {
     const std::string before = "/opt/old place/vorkeep", after = "/opt/new place/vorkeep";
-    SaveWith(before, [](TfrmVKSettings* d) { d->cbRFile->setChecked(true); });
+    SaveWith(before, [](TSettingsDialog* d) { d->cbRFile->setChecked(true); });
     const QString entry = Data() + "/applications/vorkeep-pbffile.desktop";
     const auto keys = ReadDesktopGroup(ReadAll(entry).toStdString());
     QCOMPARE(keys.at("Exec"), std::string("\"/opt/old place/vorkeep\" %f"));
@@ -174,7 +174,7 @@ void TestSettingsDialog::fileTypeRegisteredReadBackUntickedAfterMove() {
     SaveWith(after, {});
     QVERIFY(IsFileTypeRegistered("pbf", before));
     // ... and the program at the old place takes it away when unticked there.
-    SaveWith(before, [](TfrmVKSettings* d) { d->cbRFile->setChecked(false); });
+    SaveWith(before, [](TSettingsDialog* d) { d->cbRFile->setChecked(false); });
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!Shown(before).RFile);
 }
@@ -208,16 +208,16 @@ void TestSettingsDialog::cancelWritesNothing() {
     QFETCH(bool, escape);
     Settings.Minimize = false;
     Settings.ShowInfoPanel = true;
-    TfrmVKSettings dialog;
+    TSettingsDialog dialog;
     const int result = Run(
         dialog,
-        [](TfrmVKSettings* d) {
+        [](TSettingsDialog* d) {
             d->cbMinOnRun->setChecked(true);
             d->cbAutorun->setChecked(true);
             d->cbShowInfo->setChecked(false);
             d->cbRFile->setChecked(true);
         },
-        escape ? nullptr : &TfrmVKSettings::btnCancel);
+        escape ? nullptr : &TSettingsDialog::btnCancel);
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(Snapshot(FDir->path()).isEmpty());
     QVERIFY(!Settings.Minimize);
@@ -231,7 +231,7 @@ void TestSettingsDialog::fileTypeErrorKeepsSettingsAndStillCloses() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     test::TBoxAnswers boxes;
-    SaveWith(ExePath(), [](TfrmVKSettings* d) {
+    SaveWith(ExePath(), [](TSettingsDialog* d) {
         d->cbRFile->setChecked(true);
         d->cbMinOnRun->setChecked(true);
     });
@@ -247,8 +247,8 @@ void TestSettingsDialog::saveAppliesInfoPanelAndWritesConfiguration() {
     TfrmVKMain& window = fixture.Open({}, dialogs);
     window.show();
     QVERIFY(window.pnlInfo->isVisible());
-    test::WhenDialogShown<TfrmVKSettings>(
-        [](TfrmVKSettings* d) {
+    test::WhenDialogShown<TSettingsDialog>(
+        [](TSettingsDialog* d) {
             d->cbShowInfo->setChecked(false);
             d->cbMinOnRun->setChecked(true);
             d->btnSave->click();

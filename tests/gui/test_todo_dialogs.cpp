@@ -1,8 +1,8 @@
 // The ToDo list and the item editor: adding, editing and deleting with Ids kept equal to
 // positions, done items, sorting by a column, categories, priorities and picking mode.
 #include "archive/todo_list.h"
-#include "dialogs/setup/todo.h"
-#include "dialogs/setup/todoedit.h"
+#include "dialogs/todo/todo_edit_dialog.h"
+#include "dialogs/todo/todo_list_dialog.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/gui_test_util.h"
 
@@ -46,8 +46,8 @@ void ExpectIdsArePositions(const TPBF& pbf) {
 
 // Answers the next item editor: text, category and priority, then Save.
 void EditNext(const QString& text, const QString& category, int priority = -1) {
-    test::WhenDialogShown<TfrmVKToDoEdit>(
-        [=](TfrmVKToDoEdit* edit) {
+    test::WhenDialogShown<TToDoEditDialog>(
+        [=](TToDoEditDialog* edit) {
             edit->mToDo->setPlainText(text);
             edit->cbCategory->setEditText(category);
             if (priority >= 0)
@@ -71,7 +71,7 @@ std::unique_ptr<TPBF> ProjectWithItems(const test::TProjectFixture& project,
 void TestToDoDialogs::firstItemIsOpenAndBlue() {
     test::TProjectFixture project;
     auto pbf = project.Create();
-    TfrmVKToDoList list(nullptr, *pbf);
+    TToDoListDialog list(nullptr, *pbf);
     list.show();
     QCOMPARE(list.windowTitle(), QString("Sample ToDo List"));
     QCOMPARE(list.lvToDoList->topLevelItemCount(), 0);
@@ -97,12 +97,12 @@ void TestToDoDialogs::firstItemIsOpenAndBlue() {
 void TestToDoDialogs::lineBreaksStoredAsSemicolons() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"one; two", ""}});
-    TfrmVKToDoList list(nullptr, *pbf);
+    TToDoListDialog list(nullptr, *pbf);
     list.show();
     list.lvToDoList->topLevelItem(0)->setSelected(true);
     QString shown;
-    test::WhenDialogShown<TfrmVKToDoEdit>(
-        [&](TfrmVKToDoEdit* edit) {
+    test::WhenDialogShown<TToDoEditDialog>(
+        [&](TToDoEditDialog* edit) {
             shown = edit->mToDo->toPlainText();
             edit->mToDo->setPlainText("a\nb\nc");
             edit->btnSave->click();
@@ -117,7 +117,7 @@ void TestToDoDialogs::lineBreaksStoredAsSemicolons() {
 void TestToDoDialogs::deleteKeepsIdsEqualToPositions() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"zero", ""}, {"one", ""}, {"two", ""}});
-    TfrmVKToDoList list(nullptr, *pbf);
+    TToDoListDialog list(nullptr, *pbf);
     list.show();
     list.lvToDoList->topLevelItem(0)->setSelected(true);
     test::TBoxAnswers boxes;
@@ -143,7 +143,7 @@ void TestToDoDialogs::doneItemsOnlyOnRequest() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"open", ""}, {"done", ""}});
     pbf->FToDoItems[1].DonePoint = 2;
-    TfrmVKToDoList list(nullptr, *pbf);
+    TToDoListDialog list(nullptr, *pbf);
     list.show();
     QCOMPARE(Column(list.lvToDoList, 0), QStringList{"open"});
     list.btnDone->click();
@@ -165,7 +165,7 @@ void TestToDoDialogs::sortingByColumn() {
     auto pbf = ProjectWithItems(project, {{"b", "work"}, {"a", ""}, {"C", "Home"}, {"d", "home"}});
     pbf->FToDoItems[0].DonePoint = 10;
     pbf->FToDoItems[2].DonePoint = 2;
-    TfrmVKToDoList list(nullptr, *pbf);
+    TToDoListDialog list(nullptr, *pbf);
     list.show();
     list.btnDone->click();
     for (int click = 0; click < 2; ++click) {
@@ -188,11 +188,11 @@ void TestToDoDialogs::categoriesOfferedOnceIgnoringCase() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"x", "Work"}, {"y", "work"}, {"z", ""}, {"w", "Docs"}});
     pbf->FToDoItems[3].DonePoint = 0; // done items' categories count too
-    TfrmVKToDoList list(nullptr, *pbf);
+    TToDoListDialog list(nullptr, *pbf);
     list.show();
     QStringList offered;
-    test::WhenDialogShown<TfrmVKToDoEdit>(
-        [&](TfrmVKToDoEdit* edit) {
+    test::WhenDialogShown<TToDoEditDialog>(
+        [&](TToDoEditDialog* edit) {
             for (int i = 0; i < edit->cbCategory->count(); ++i)
                 offered << edit->cbCategory->itemText(i);
         },
@@ -205,7 +205,7 @@ void TestToDoDialogs::categoriesOfferedOnceIgnoringCase() {
 void TestToDoDialogs::pickingModeAddClearsTicksEditKeepsThem() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"A", "C"}, {"B", ""}});
-    TfrmVKToDoList list(nullptr, *pbf);
+    TToDoListDialog list(nullptr, *pbf);
     list.SetPickingMode();
     list.show();
     for (int i = 0; i < 2; ++i)
@@ -224,7 +224,7 @@ void TestToDoDialogs::pickingModeAddClearsTicksEditKeepsThem() {
 }
 
 void TestToDoDialogs::editorPriorityAndKeys() {
-    TfrmVKToDoEdit edit;
+    TToDoEditDialog edit;
     QCOMPARE(edit.windowTitle(), QString("Add/edit todo item"));
     QCOMPARE(edit.PriorityIndex(), 2);
     edit.SetColor(0x00008000);
@@ -236,7 +236,7 @@ void TestToDoDialogs::editorPriorityAndKeys() {
     QCOMPARE(edit.mToDo->palette().color(QPalette::Text), QColor(255, 0, 0));
 
     // A colour of no priority leaves the selection alone.
-    TfrmVKToDoEdit other;
+    TToDoEditDialog other;
     other.FPriorities->button(4)->setChecked(true);
     other.SetColor(0x00123456);
     other.show();
