@@ -33,8 +33,8 @@ void TfrmVKMain::SaveTreeNode(QTreeWidgetItem* item, std::vector<TConfigNode>& o
 
 void TfrmVKMain::ConfigSave() {
     TConfigDocument doc;
-    for (int i = 0; i < tvProjectTree->topLevelItemCount(); ++i)
-        SaveTreeNode(tvProjectTree->topLevelItem(i), doc.roots);
+    for (int i = 0; i < FProjectTree->topLevelItemCount(); ++i)
+        SaveTreeNode(FProjectTree->topLevelItem(i), doc.roots);
     CaptureActionBars();
     doc.options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
     try {
@@ -51,17 +51,17 @@ void TfrmVKMain::LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfi
             LoadTreeGroup(group, entry.children);
             group->setExpanded(entry.expanded);
             if (entry.selected)
-                tvProjectTree->SelectNode(group);
+                FProjectTree->SelectNode(group);
             continue;
         }
         TProjectNode* node = AttachProjectBackupFile(parent, QString::fromStdString(entry.fileName));
         if (node && entry.SelectedMark())
-            tvProjectTree->SelectNode(node);
+            FProjectTree->SelectNode(node);
     }
 }
 
 void TfrmVKMain::ConfigLoad() {
-    tvProjectTree->clear();
+    FProjectTree->clear();
     TConfigDocument doc;
     doc.options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
     QString readError;
