@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
         Paint(viewer);
         open.push_back(timer.nsecsElapsed() / 1e6);
         openCpu.push_back(ProcessCpuMs() - cpu);
-        if (viewer.sm->lines() < lines) {
-            std::fprintf(stderr, "the view holds %d lines, not %d\n", viewer.sm->lines(), lines);
+        if (viewer.sciView->lines() < lines) {
+            std::fprintf(stderr, "the view holds %d lines, not %d\n", viewer.sciView->lines(), lines);
             return 1;
         }
 

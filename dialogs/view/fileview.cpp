@@ -90,17 +90,17 @@ TfrmVKFileView::TfrmVKFileView(QWidget* parent, TPBF& pbf, std::string relativeN
     lblNote->hide();
     bottomLayout->addWidget(lblNote);
     BuildView();
-    bottomLayout->addWidget(sm, 1);
+    bottomLayout->addWidget(sciView, 1);
 
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    Splitter1->setObjectName("Splitter1");
-    Splitter1->addWidget(top);
-    Splitter1->addWidget(bottom);
-    Splitter1->setChildrenCollapsible(false);
+    splVersionsAndView = new QSplitter(Qt::Vertical, this);
+    splVersionsAndView->setObjectName("splVersionsAndView");
+    splVersionsAndView->addWidget(top);
+    splVersionsAndView->addWidget(bottom);
+    splVersionsAndView->setChildrenCollapsible(false);
     top->setMinimumHeight(50);
     bottom->setMinimumHeight(50);
-    Splitter1->setSizes({129, 300});
-    Splitter1->setStretchFactor(1, 1);
+    splVersionsAndView->setSizes({129, 300});
+    splVersionsAndView->setStretchFactor(1, 1);
 
     pnlSearch = new QWidget(this);
     pnlSearch->setObjectName("pnlSearch");
@@ -123,7 +123,7 @@ TfrmVKFileView::TfrmVKFileView(QWidget* parent, TPBF& pbf, std::string relativeN
     bottomRow->addStretch();
     bottomRow->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Splitter1, 1);
+    layout->addWidget(splVersionsAndView, 1);
     layout->addLayout(bottomRow);
 
     connect(lvFileList, &QTreeWidget::itemSelectionChanged, this, &TfrmVKFileView::lvFileListChange);
@@ -162,36 +162,36 @@ void TfrmVKFileView::BuildToolRow(QWidget* parent) {
 }
 
 void TfrmVKFileView::BuildView() {
-    sm = new QsciScintilla;
-    sm->setObjectName("sm");
-    sm->setUtf8(true);
-    sm->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    sm->setReadOnly(true);
-    sm->setWrapMode(QsciScintilla::WrapWord);
-    sm->setTabWidth(2);
-    sm->setEdgeMode(QsciScintilla::EdgeNone);
-    sm->setMarginType(0, QsciScintilla::NumberMargin);
-    sm->setMarginLineNumbers(0, true);
-    sm->setMarginsBackgroundColor(QColor(0xE8, 0xE8, 0xF0));
-    sm->setMarginWidth(1, 0);
-    sm->markerDefine(QsciScintilla::Background, kFirstOnlyMarker);
-    sm->setMarkerBackgroundColor(kFirstOnlyColour, kFirstOnlyMarker);
-    sm->markerDefine(QsciScintilla::Background, kSecondOnlyMarker);
-    sm->setMarkerBackgroundColor(kSecondOnlyColour, kSecondOnlyMarker);
-    sm->installEventFilter(this);
+    sciView = new QsciScintilla;
+    sciView->setObjectName("sciView");
+    sciView->setUtf8(true);
+    sciView->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    sciView->setReadOnly(true);
+    sciView->setWrapMode(QsciScintilla::WrapWord);
+    sciView->setTabWidth(2);
+    sciView->setEdgeMode(QsciScintilla::EdgeNone);
+    sciView->setMarginType(0, QsciScintilla::NumberMargin);
+    sciView->setMarginLineNumbers(0, true);
+    sciView->setMarginsBackgroundColor(QColor(0xE8, 0xE8, 0xF0));
+    sciView->setMarginWidth(1, 0);
+    sciView->markerDefine(QsciScintilla::Background, kFirstOnlyMarker);
+    sciView->setMarkerBackgroundColor(kFirstOnlyColour, kFirstOnlyMarker);
+    sciView->markerDefine(QsciScintilla::Background, kSecondOnlyMarker);
+    sciView->setMarkerBackgroundColor(kSecondOnlyColour, kSecondOnlyMarker);
+    sciView->installEventFilter(this);
     SetViewFont(FFont);
 
     pmView = new QMenu(this);
     pmView->setObjectName("pmView");
-    N1 = pmView->addAction("Копировать", this, &TfrmVKFileView::N1Click);
-    N1->setObjectName("N1");
-    N1->setEnabled(false);
-    N2 = pmView->addAction("Копировать всё", this, &TfrmVKFileView::N2Click);
-    N2->setObjectName("N2");
-    sm->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(sm, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmView->exec(sm->mapToGlobal(at)); });
-    connect(sm, &QsciScintilla::selectionChanged, this, [this] { N1->setEnabled(sm->hasSelectedText()); });
+    aCopy = pmView->addAction("Копировать", this, &TfrmVKFileView::CopyClick);
+    aCopy->setObjectName("aCopy");
+    aCopy->setEnabled(false);
+    aCopyAll = pmView->addAction("Копировать всё", this, &TfrmVKFileView::CopyAllClick);
+    aCopyAll->setObjectName("aCopyAll");
+    sciView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sciView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmView->exec(sciView->mapToGlobal(at)); });
+    connect(sciView, &QsciScintilla::selectionChanged, this, [this] { aCopy->setEnabled(sciView->hasSelectedText()); });
 }
 
 void TfrmVKFileView::showEvent(QShowEvent* event) {
@@ -207,7 +207,7 @@ void TfrmVKFileView::FormShow() {
     FCurrentExists = QFileInfo(Q(CurrentFilePath(FPBF, FRelativeName))).isFile();
     FHighlighter = HighlighterForName(FRelativeName);
     FLexer = NewLexer(FHighlighter, FFont, this);
-    sm->setLexer(FLexer);
+    sciView->setLexer(FLexer);
     try {
         FRows = FileHistory(FPBF, FRelativeName);
     } catch (const std::exception& e) {
@@ -246,7 +246,7 @@ bool TfrmVKFileView::eventFilter(QObject* watched, QEvent* event) {
         (key->modifiers() & Qt::ControlModifier ? sbSearchB : sbSearchF)->click();
         return true;
     }
-    if (watched == sm && key->key() == Qt::Key_Escape) {
+    if (watched == sciView && key->key() == Qt::Key_Escape) {
         btnClose->click();
         return true;
     }
@@ -265,14 +265,14 @@ void TfrmVKFileView::lvFileListChange() {
     const std::vector<int> rows = SelectedRows();
     FLineMarks.clear();
     if (FShownRow >= 0)
-        FTopLineOf[FShownRow] = sm->firstVisibleLine();
+        FTopLineOf[FShownRow] = sciView->firstVisibleLine();
     FShownRow = -1;
     try {
         ShowText(rows.size() == 1 ? FPBF.ReadFileData(FRows[static_cast<std::size_t>(rows[0])].File) : " ");
         if (rows.size() == 1) {
             FShownRow = rows[0];
             if (auto top = FTopLineOf.find(FShownRow); top != FTopLineOf.end())
-                sm->setFirstVisibleLine(top->second);
+                sciView->setFirstVisibleLine(top->second);
         }
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
@@ -291,30 +291,30 @@ void TfrmVKFileView::lvFileListChange() {
 // Replaces the text; the same text again keeps the scroll position and the caret.
 void TfrmVKFileView::ShowText(const std::string& text) {
     lblNote->hide();
-    const auto length = static_cast<std::size_t>(sm->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto length = static_cast<std::size_t>(sciView->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
     const auto* shown =
-        static_cast<const char*>(sm->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        static_cast<const char*>(sciView->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (length == text.size() && std::memcmp(shown, text.data(), length) == 0)
         return;
     // Inserted with wrapping on, every line would be wrapped at once; switched on afterwards,
     // Scintilla wraps the lines shown and the rest when idle.
-    sm->setWrapMode(QsciScintilla::WrapNone);
-    sm->setReadOnly(false);
-    sm->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    sm->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
-    sm->setReadOnly(true);
-    sm->setWrapMode(QsciScintilla::WrapWord);
-    sm->setMarginWidth(0, QString(QString::number(sm->lines()).size() + 1, '0'));
+    sciView->setWrapMode(QsciScintilla::WrapNone);
+    sciView->setReadOnly(false);
+    sciView->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    sciView->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    sciView->setReadOnly(true);
+    sciView->setWrapMode(QsciScintilla::WrapWord);
+    sciView->setMarginWidth(0, QString(QString::number(sciView->lines()).size() + 1, '0'));
 }
 
 void TfrmVKFileView::ShowMarks() {
-    sm->markerDeleteAll();
-    if (sm->lines() < 1 || static_cast<std::size_t>(sm->lines()) != FLineMarks.size())
+    sciView->markerDeleteAll();
+    if (sciView->lines() < 1 || static_cast<std::size_t>(sciView->lines()) != FLineMarks.size())
         return;
     for (std::size_t line = 0; line < FLineMarks.size(); ++line)
         if (FLineMarks[line] != lmCommon)
-            sm->markerAdd(static_cast<int>(line),
-                          FLineMarks[line] == lmFirstOnly ? kFirstOnlyMarker : kSecondOnlyMarker);
+            sciView->markerAdd(static_cast<int>(line),
+                               FLineMarks[line] == lmFirstOnly ? kFirstOnlyMarker : kSecondOnlyMarker);
 }
 
 void TfrmVKFileView::Compare(const std::string& first, const std::string& second) {
@@ -361,15 +361,15 @@ void TfrmVKFileView::sbSearchBClick(QAbstractButton* sender) {
         return;
     const bool forward = sender != sbSearchB;
     int line = 0, index = 0;
-    sm->getCursorPosition(&line, &index);
-    if (!forward && sm->hasSelectedText()) {
+    sciView->getCursorPosition(&line, &index);
+    if (!forward && sciView->hasSelectedText()) {
         int lineTo = 0, indexTo = 0;
-        sm->getSelection(&line, &index, &lineTo, &indexTo);
+        sciView->getSelection(&line, &index, &lineTo, &indexTo);
     }
     int selLine = 0, selIndex = 0, selLineTo = 0, selIndexTo = 0;
-    sm->getSelection(&selLine, &selIndex, &selLineTo, &selIndexTo);
-    if (!sm->findFirst(edtSearch->text(), false, false, false, false, forward, line, index, true))
-        sm->setSelection(selLine, selIndex, selLineTo, selIndexTo);
+    sciView->getSelection(&selLine, &selIndex, &selLineTo, &selIndexTo);
+    if (!sciView->findFirst(edtSearch->text(), false, false, false, false, forward, line, index, true))
+        sciView->setSelection(selLine, selIndex, selLineTo, selIndexTo);
 }
 
 void ExecFileView(QWidget* owner, TPBF& pbf, const std::string& relativeName, int pointIndex) {

@@ -46,8 +46,8 @@ public:
     void sbExportRTFClick();
     void sbPrintClick();
     void sbFontClick();
-    void N1Click();
-    void N2Click();
+    void CopyClick();
+    void CopyAllClick();
     // Prints the view on a printer set up by the caller (the default printer, or a PDF file).
     void PrintTo(TViewPrinter& printer);
 
@@ -64,7 +64,7 @@ public:
     std::vector<TLineMark> FLineMarks;
 
     QTreeWidget* lvFileList = nullptr;
-    QSplitter* Splitter1 = nullptr;
+    QSplitter* splVersionsAndView = nullptr;
     QToolButton* sbCompare = nullptr;
     QToolButton* sbCompareCurrent = nullptr;
     QToolButton* sbFont = nullptr;
@@ -73,15 +73,15 @@ public:
     QToolButton* sbPrint = nullptr;
     QToolButton* sbSave = nullptr;
     QLabel* lblNote = nullptr;
-    QsciScintilla* sm = nullptr;
+    QsciScintilla* sciView = nullptr;
     QWidget* pnlSearch = nullptr;
     QLineEdit* edtSearch = nullptr;
     QToolButton* sbSearchB = nullptr;
     QToolButton* sbSearchF = nullptr;
     QPushButton* btnClose = nullptr;
     QMenu* pmView = nullptr;
-    QAction* N1 = nullptr;
-    QAction* N2 = nullptr;
+    QAction* aCopy = nullptr;
+    QAction* aCopyAll = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

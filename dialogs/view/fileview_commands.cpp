@@ -46,7 +46,7 @@ void TfrmVKFileView::Export(const QString& caption, const QString& filter, const
     if (name.isEmpty())
         return;
     try {
-        const TStyledText text = StyledTextOf(*sm, FFont, rtf ? "Untitled" : "Export into HTML");
+        const TStyledText text = StyledTextOf(*sciView, FFont, rtf ? "Untitled" : "Export into HTML");
         WriteFileAtomically(name.toStdString(), rtf ? ExportRtf(text) : ExportHtml(text));
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
@@ -76,7 +76,7 @@ void TfrmVKFileView::sbPrintClick() {
 
 void TfrmVKFileView::PrintTo(TViewPrinter& printer) {
     try {
-        PrintView(*sm, printer, Q(FRelativeName));
+        PrintView(*sciView, printer, Q(FRelativeName));
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
     }
@@ -91,18 +91,18 @@ void TfrmVKFileView::sbFontClick() {
 
 void TfrmVKFileView::SetViewFont(const QFont& font) {
     FFont = font;
-    sm->setFont(font);
-    sm->setMarginsFont(font);
+    sciView->setFont(font);
+    sciView->setMarginsFont(font);
     if (FLexer)
         SetLexerFont(*FLexer, font);
 }
 
-void TfrmVKFileView::N1Click() {
-    sm->copy();
+void TfrmVKFileView::CopyClick() {
+    sciView->copy();
 }
 
-void TfrmVKFileView::N2Click() {
-    QApplication::clipboard()->setText(sm->text());
+void TfrmVKFileView::CopyAllClick() {
+    QApplication::clipboard()->setText(sciView->text());
 }
 
 } // namespace vk

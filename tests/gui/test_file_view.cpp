@@ -100,7 +100,7 @@ struct TViewer {
         for (int row : rows)
             view.lvFileList->topLevelItem(row)->setSelected(true);
     }
-    QString Text() const { return view.sm->text(); }
+    QString Text() const { return view.sciView->text(); }
     TfrmVKFileView view;
 };
 
@@ -244,9 +244,10 @@ void TestFileView::lexerByExtension() {
     TOnePoint data(name, text);
     TViewer v(*data.pbf, name.toStdString(), 0);
     QCOMPARE(v.view.Lexer() ? QString(v.view.Lexer()->lexer()) : QString(), lexer);
-    v.view.sm->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
-    QCOMPARE(int(v.view.sm->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position))),
-             style);
+    v.view.sciView->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    QCOMPARE(
+        int(v.view.sciView->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position))),
+        style);
 }
 
 void TestFileView::comparisonMarksAndColours() {
@@ -266,19 +267,19 @@ void TestFileView::comparisonMarksAndColours() {
     QCOMPARE(lines[5], QString("  C1 = 1;"));
     QCOMPARE(lines[8], QString("  C4 = 4;"));
     QCOMPARE(lines[9], QString("  C4 = 500;"));
-    QCOMPARE(v.view.sm->markersAtLine(4), 1 << 1);
-    QCOMPARE(v.view.sm->markersAtLine(9), 1 << 2);
-    QCOMPARE(v.view.sm->markersAtLine(0), 0);
+    QCOMPARE(v.view.sciView->markersAtLine(4), 1 << 1);
+    QCOMPARE(v.view.sciView->markersAtLine(9), 1 << 2);
+    QCOMPARE(v.view.sciView->markersAtLine(0), 0);
     QVERIFY(v.view.CompareNote().isEmpty());
 
     // The painted backgrounds, right of the text.
     QApplication::processEvents();
-    const QImage picture = v.view.sm->viewport()->grab().toImage();
+    const QImage picture = v.view.sciView->viewport()->grab().toImage();
     auto background = [&](int line) {
-        const long pos = v.view.sm->positionFromLineIndex(line, 0);
+        const long pos = v.view.sciView->positionFromLineIndex(line, 0);
         const int y =
-            int(v.view.sm->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) +
-            int(v.view.sm->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line))) / 2;
+            int(v.view.sciView->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) +
+            int(v.view.sciView->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line))) / 2;
         return picture.pixelColor(picture.width() - 10, y);
     };
     QCOMPARE(background(4), QColor(0xBB, 0xD0, 0xF2));
@@ -288,8 +289,8 @@ void TestFileView::comparisonMarksAndColours() {
     // Another selection: no marks, that row's text.
     v.Select({1});
     QVERIFY(v.view.FLineMarks.empty());
-    QCOMPARE(v.view.sm->markersAtLine(4), 0);
-    QCOMPARE(v.view.sm->markersAtLine(9), 0);
+    QCOMPARE(v.view.sciView->markersAtLine(4), 0);
+    QCOMPARE(v.view.sciView->markersAtLine(9), 0);
     QCOMPARE(v.Text(), QString::fromUtf8(THistory::Version(3)));
 }
 
@@ -322,10 +323,10 @@ void TestFileView::onlyLineEndingsDiffer() {
 void TestFileView::search() {
     TOnePoint data("notes.txt", "alpha one\nBeta ALPHA two\nalphabet\n");
     TViewer v(*data.pbf, "notes.txt", 0);
-    QsciScintilla* sm = v.view.sm;
+    QsciScintilla* sciView = v.view.sciView;
     auto selection = [&] {
         int l1, i1, l2, i2;
-        sm->getSelection(&l1, &i1, &l2, &i2);
+        sciView->getSelection(&l1, &i1, &l2, &i2);
         return QString("%1:%2-%3:%4").arg(l1).arg(i1).arg(l2).arg(i2);
     };
     v.view.edtSearch->setText("Alpha");
@@ -356,17 +357,17 @@ void TestFileView::search() {
 void TestFileView::copy() {
     TOnePoint data("notes.txt", "first line\nsecond line\n");
     TViewer v(*data.pbf, "notes.txt", 0);
-    QCOMPARE(v.view.N1->text(), QString("Копировать"));
-    QCOMPARE(v.view.N2->text(), QString("Копировать всё"));
-    QVERIFY(!v.view.N1->isEnabled());
-    v.view.sm->setSelection(1, 0, 1, 6);
-    QVERIFY(v.view.N1->isEnabled());
-    v.view.N1->trigger();
+    QCOMPARE(v.view.aCopy->text(), QString("Копировать"));
+    QCOMPARE(v.view.aCopyAll->text(), QString("Копировать всё"));
+    QVERIFY(!v.view.aCopy->isEnabled());
+    v.view.sciView->setSelection(1, 0, 1, 6);
+    QVERIFY(v.view.aCopy->isEnabled());
+    v.view.aCopy->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QString("second"));
-    v.view.N2->trigger();
+    v.view.aCopyAll->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QString("first line\nsecond line\n"));
-    v.view.sm->setSelection(0, 0, 0, 0);
-    QVERIFY(!v.view.N1->isEnabled());
+    v.view.sciView->setSelection(0, 0, 0, 0);
+    QVERIFY(!v.view.aCopy->isEnabled());
 }
 
 void TestFileView::saveAs() {
@@ -499,13 +500,13 @@ void TestFileView::keyboardAndScrolling() {
     // A version shown again keeps its scroll position.
     v.view.resize(700, 250);
     QApplication::processEvents();
-    v.view.sm->setFirstVisibleLine(6);
+    v.view.sciView->setFirstVisibleLine(6);
     v.Select({0, 1});
     v.Select({1});
-    QCOMPARE(v.view.sm->firstVisibleLine(), 6);
+    QCOMPARE(v.view.sciView->firstVisibleLine(), 6);
 
-    v.view.sm->setFocus();
-    QTest::keyClick(v.view.sm, Qt::Key_Escape);
+    v.view.sciView->setFocus();
+    QTest::keyClick(v.view.sciView, Qt::Key_Escape);
     QVERIFY(!v.view.isVisible());
     QCOMPARE(v.view.result(), int(QDialog::Rejected));
 }
