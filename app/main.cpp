@@ -85,78 +85,71 @@ TfrmVKMain::TfrmVKMain(const TMainWindowSetup& setup, QWidget* parent)
     CreateTray();
     ConnectEvents();
     if (setup.Server) {
-        connect(setup.Server, &THandoffServer::handoffStart, this, &TfrmVKMain::WMHandoffStart);
-        connect(setup.Server, &THandoffServer::handoffParam, this, &TfrmVKMain::WMHandoffParam);
+        connect(setup.Server, &THandoffServer::handoffStart, this, &TfrmVKMain::HandoffStarted);
+        connect(setup.Server, &THandoffServer::handoffParam, this, &TfrmVKMain::HandoffParameter);
     }
 
-    // FormCreate.
-    FParamsReceived = 0;
-    FParamsAllowed = true;
-    FBackgroundNode = nullptr;
     Settings.Minimize = false;
     ConfigLoad();
     TakeCommandLine(setup.Arguments);
     DisableSelectionCommands();
 }
 
-TfrmVKMain::~TfrmVKMain() {
-    // Nodes own their archives; the tree releases them with the nodes.
-    FCurrentPBF = nullptr;
-}
+// Nodes own their archives; the tree releases them with the nodes.
+TfrmVKMain::~TfrmVKMain() = default;
 
 void TfrmVKMain::CreateLayout() {
-    Splitter2 = new QSplitter(Qt::Horizontal);
-    Splitter2->setObjectName("Splitter2");
-    Splitter2->setChildrenCollapsible(false);
-    Splitter2->addWidget(CreateProjectTreePanel());
-    Splitter2->addWidget(CreateRestorePointPanel());
-    Splitter2->setStretchFactor(0, 1);
-    Splitter2->setStretchFactor(1, 0);
-    pnlProjectTree->setMinimumWidth(200);
+    FListsSplitter = new QSplitter(Qt::Horizontal);
+    FListsSplitter->setObjectName("listsSplitter");
+    FListsSplitter->setChildrenCollapsible(false);
+    FListsSplitter->addWidget(CreateProjectTreePanel());
+    FListsSplitter->addWidget(CreateRestorePointPanel());
+    FListsSplitter->setStretchFactor(0, 1);
+    FListsSplitter->setStretchFactor(1, 0);
+    FProjectTreePanel->setMinimumWidth(200);
 
-    sInfo = new QSplitter(Qt::Vertical);
-    sInfo->setObjectName("sInfo");
-    sInfo->setChildrenCollapsible(false);
-    sInfo->addWidget(Splitter2);
-    sInfo->addWidget(CreateInfoPanel());
-    sInfo->setStretchFactor(0, 1);
-    sInfo->setStretchFactor(1, 0);
-    Splitter2->setMinimumHeight(75);
-    setCentralWidget(sInfo);
+    FListsInfoSplitter = new QSplitter(Qt::Vertical);
+    FListsInfoSplitter->setObjectName("listsInfoSplitter");
+    FListsInfoSplitter->setChildrenCollapsible(false);
+    FListsInfoSplitter->addWidget(FListsSplitter);
+    FListsInfoSplitter->addWidget(CreateInfoPanel());
+    FListsInfoSplitter->setStretchFactor(0, 1);
+    FListsInfoSplitter->setStretchFactor(1, 0);
+    FListsSplitter->setMinimumHeight(75);
+    setCentralWidget(FListsInfoSplitter);
 
     auto* status = new QStatusBar;
-    status->setObjectName("sbMain");
+    status->setObjectName("statusBar");
     setStatusBar(status);
 }
 
 QWidget* TfrmVKMain::CreateProjectTreePanel() {
-    tvProjectTree = new TProjectTree;
-    pnlProjectTree = TitledPanel("pnlProjectTree", "  Project tree", tvProjectTree);
-    return pnlProjectTree;
+    FProjectTree = new TProjectTree;
+    FProjectTreePanel = TitledPanel("projectTreePanel", "  Project tree", FProjectTree);
+    return FProjectTreePanel;
 }
 
 QWidget* TfrmVKMain::CreateRestorePointPanel() {
-    FRestorePoints = new TRestorePointModel(this);
-    vstRestorePointList = new QTableView;
-    vstRestorePointList->setObjectName("vstRestorePointList");
-    vstRestorePointList->setModel(FRestorePoints);
-    vstRestorePointList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vstRestorePointList->setSelectionMode(QAbstractItemView::SingleSelection);
-    vstRestorePointList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vstRestorePointList->setShowGrid(true);
-    vstRestorePointList->setWordWrap(false);
-    vstRestorePointList->setContextMenuPolicy(Qt::CustomContextMenu);
-    vstRestorePointList->verticalHeader()->hide();
+    FPointModel = new TRestorePointModel(this);
+    FPointList = new QTableView;
+    FPointList->setObjectName("restorePointList");
+    FPointList->setModel(FPointModel);
+    FPointList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FPointList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FPointList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FPointList->setShowGrid(true);
+    FPointList->setWordWrap(false);
+    FPointList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FPointList->verticalHeader()->hide();
     // Fixed rows keep a refill of tens of thousands of rows instant.
-    vstRestorePointList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    vstRestorePointList->verticalHeader()->setDefaultSectionSize(
-        std::max(16, vstRestorePointList->fontMetrics().height() + 3));
-    QHeaderView* header = vstRestorePointList->horizontalHeader();
+    FPointList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FPointList->verticalHeader()->setDefaultSectionSize(std::max(16, FPointList->fontMetrics().height() + 3));
+    QHeaderView* header = FPointList->horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // At least the designed widths, wider where this font needs it.
-    const QFontMetrics metrics = vstRestorePointList->fontMetrics();
+    const QFontMetrics metrics = FPointList->fontMetrics();
     const int pad = 10;
     header->resizeSection(0, std::max(40, metrics.horizontalAdvance("65535") + pad));
     header->resizeSection(1, std::max(105, metrics.horizontalAdvance("0000.00.00  00:00") + pad));
@@ -164,24 +157,26 @@ QWidget* TfrmVKMain::CreateRestorePointPanel() {
     header->resizeSection(3, std::max(90, metrics.horizontalAdvance("12345 (123)") + pad));
     header->resizeSection(4, std::max(80, metrics.horizontalAdvance("1.10.10.100") + pad));
     header->setStretchLastSection(true);
-    pnlRestorePointList = TitledPanel("pnlRestorePointList", "  Restore point list", vstRestorePointList);
-    pnlRestorePointList->resize(kRightPanelWidth, pnlRestorePointList->height());
-    return pnlRestorePointList;
+    FPointListPanel = TitledPanel("restorePointListPanel", "  Restore point list", FPointList);
+    FPointListPanel->resize(kRightPanelWidth, FPointListPanel->height());
+    return FPointListPanel;
 }
 
 QWidget* TfrmVKMain::CreateInfoPanel() {
-    sbProjectInfo = new QWidget;
-    sbProjectInfo->setObjectName("sbProjectInfo");
-    auto* grid = new QGridLayout(sbProjectInfo);
+    FProjectInfoLines = new QWidget;
+    FProjectInfoLines->setObjectName("projectInfoLines");
+    auto* grid = new QGridLayout(FProjectInfoLines);
     grid->setContentsMargins(6, 2, 6, 2);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(0);
-    lblFile = ValueLabel<TPathLabel>("lblFile");
-    lblFolder = ValueLabel<TPathLabel>("lblFolder");
-    lblFileSize = ValueLabel("lblFileSize");
-    lblDataSize = ValueLabel("lblDataSize");
-    const std::pair<const char*, QLabel*> rows[] = {
-        {"File:", lblFile}, {"Folder:", lblFolder}, {"File size:", lblFileSize}, {"Data size:", lblDataSize}};
+    FArchiveFileLabel = ValueLabel<TPathLabel>("archiveFileLabel");
+    FProjectFolderLabel = ValueLabel<TPathLabel>("projectFolderLabel");
+    FFileSizeLabel = ValueLabel("fileSizeLabel");
+    FDataSizeLabel = ValueLabel("dataSizeLabel");
+    const std::pair<const char*, QLabel*> rows[] = {{"File:", FArchiveFileLabel},
+                                                    {"Folder:", FProjectFolderLabel},
+                                                    {"File size:", FFileSizeLabel},
+                                                    {"Data size:", FDataSizeLabel}};
     int r = 0;
     for (const auto& [caption, value] : rows) {
         grid->addWidget(new QLabel(caption), r, 0);
@@ -192,63 +187,62 @@ QWidget* TfrmVKMain::CreateInfoPanel() {
     auto* projectInfoHolder = new QWidget;
     auto* holderLayout = new QVBoxLayout(projectInfoHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(sbProjectInfo);
-    pnlProjectInfo = TitledPanel("pnlProjectInfo", "  Project info", projectInfoHolder);
-    pnlProjectInfo->setMinimumWidth(200);
+    holderLayout->addWidget(FProjectInfoLines);
+    FProjectInfoPanel = TitledPanel("projectInfoPanel", "  Project info", projectInfoHolder);
+    FProjectInfoPanel->setMinimumWidth(200);
 
-    mRestorePointInfo = new QPlainTextEdit;
-    mRestorePointInfo->setObjectName("mRestorePointInfo");
-    mRestorePointInfo->setReadOnly(true);
-    mRestorePointInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette palette = mRestorePointInfo->palette();
+    FPointDescription = new QPlainTextEdit;
+    FPointDescription->setObjectName("restorePointDescription");
+    FPointDescription->setReadOnly(true);
+    FPointDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = FPointDescription->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
-    mRestorePointInfo->setPalette(palette);
-    pnlRestorePointInfo = TitledPanel("pnlRestorePointInfo", "  Restore point info", mRestorePointInfo);
+    FPointDescription->setPalette(palette);
+    FPointInfoPanel = TitledPanel("restorePointInfoPanel", "  Restore point info", FPointDescription);
 
-    Splitter3 = new QSplitter(Qt::Horizontal);
-    Splitter3->setObjectName("Splitter3");
-    Splitter3->setChildrenCollapsible(false);
-    Splitter3->addWidget(pnlProjectInfo);
-    Splitter3->addWidget(pnlRestorePointInfo);
-    Splitter3->setStretchFactor(0, 1);
-    Splitter3->setStretchFactor(1, 0);
+    FInfoSplitter = new QSplitter(Qt::Horizontal);
+    FInfoSplitter->setObjectName("infoSplitter");
+    FInfoSplitter->setChildrenCollapsible(false);
+    FInfoSplitter->addWidget(FProjectInfoPanel);
+    FInfoSplitter->addWidget(FPointInfoPanel);
+    FInfoSplitter->setStretchFactor(0, 1);
+    FInfoSplitter->setStretchFactor(1, 0);
 
-    pnlInfo = new QWidget;
-    pnlInfo->setObjectName("pnlInfo");
-    auto* layout = new QVBoxLayout(pnlInfo);
+    FInfoPanel = new QWidget;
+    FInfoPanel->setObjectName("infoPanel");
+    auto* layout = new QVBoxLayout(FInfoPanel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Splitter3);
-    pnlInfo->setMinimumHeight(kInfoHeight);
-    sbProjectInfo->hide();
-    return pnlInfo;
+    layout->addWidget(FInfoSplitter);
+    FInfoPanel->setMinimumHeight(kInfoHeight);
+    FProjectInfoLines->hide();
+    return FInfoPanel;
 }
 
 void TfrmVKMain::ConnectEvents() {
-    connect(tvProjectTree, &QTreeWidget::itemSelectionChanged, this, &TfrmVKMain::tvProjectTreeChange);
-    connect(tvProjectTree, &TProjectTree::nodeDropped, this, &TfrmVKMain::tvProjectTreeDragDrop);
-    connect(tvProjectTree, &QTreeWidget::itemDoubleClicked, this, [this] { tvProjectTreeDblClick(); });
-    connect(tvProjectTree, &TProjectTree::enterPressed, this, [this] { tvProjectTreeDblClick(); });
-    connect(tvProjectTree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pabProjectTree->popup(tvProjectTree->viewport()->mapToGlobal(pos)); });
-    connect(vstRestorePointList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TfrmVKMain::vstRestorePointListChange);
-    connect(vstRestorePointList, &QAbstractItemView::doubleClicked, aRPOpen, &QAction::trigger);
-    connect(vstRestorePointList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = vstRestorePointList->indexAt(pos);
+    connect(FProjectTree, &QTreeWidget::itemSelectionChanged, this, &TfrmVKMain::ProjectSelectionChanged);
+    connect(FProjectTree, &TProjectTree::nodeDropped, this, &TfrmVKMain::NodeDropped);
+    connect(FProjectTree, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedProject(); });
+    connect(FProjectTree, &TProjectTree::enterPressed, this, [this] { OpenSelectedProject(); });
+    connect(FProjectTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { FProjectTreeMenu->popup(FProjectTree->viewport()->mapToGlobal(pos)); });
+    connect(FPointList->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmVKMain::FocusedPointChanged);
+    connect(FPointList, &QAbstractItemView::doubleClicked, aRPOpen, &QAction::trigger);
+    connect(FPointList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = FPointList->indexAt(pos);
         if (index.isValid())
-            vstRestorePointList->setCurrentIndex(index);
-        pabRPList->popup(vstRestorePointList->viewport()->mapToGlobal(pos));
+            FPointList->setCurrentIndex(index);
+        FPointListMenu->popup(FPointList->viewport()->mapToGlobal(pos));
     });
-    vstRestorePointList->installEventFilter(this);
+    FPointList->installEventFilter(this);
     // The two right-hand panels keep one width.
-    connect(Splitter2, &QSplitter::splitterMoved, this, [this] {
-        Splitter3->setSizes({Splitter3->width() - pnlRestorePointList->width() - Splitter3->handleWidth(),
-                             pnlRestorePointList->width()});
+    connect(FListsSplitter, &QSplitter::splitterMoved, this, [this] {
+        FInfoSplitter->setSizes({FInfoSplitter->width() - FPointListPanel->width() - FInfoSplitter->handleWidth(),
+                                 FPointListPanel->width()});
     });
-    connect(Splitter3, &QSplitter::splitterMoved, this, [this] {
-        Splitter2->setSizes({Splitter2->width() - pnlRestorePointInfo->width() - Splitter2->handleWidth(),
-                             pnlRestorePointInfo->width()});
+    connect(FInfoSplitter, &QSplitter::splitterMoved, this, [this] {
+        FListsSplitter->setSizes({FListsSplitter->width() - FPointInfoPanel->width() - FListsSplitter->handleWidth(),
+                                  FPointInfoPanel->width()});
     });
 }
 
@@ -257,40 +251,41 @@ void TfrmVKMain::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return; // coming back from the task bar changes nothing
     // FormShow: the right-hand panels take their width once, and the selection is applied again.
-    if (!FLaidOut) {
-        FLaidOut = true;
+    if (!FSplittersSized) {
+        FSplittersSized = true;
         const int right =
-            std::min(kRightPanelWidth, std::max(200, Splitter2->width() - 200 - Splitter2->handleWidth()));
-        Splitter2->setSizes({Splitter2->width() - right - Splitter2->handleWidth(), right});
-        Splitter3->setSizes({Splitter3->width() - right - Splitter3->handleWidth(), right});
-        sInfo->setSizes({sInfo->height() - kInfoHeight - sInfo->handleWidth(), kInfoHeight});
+            std::min(kRightPanelWidth, std::max(200, FListsSplitter->width() - 200 - FListsSplitter->handleWidth()));
+        FListsSplitter->setSizes({FListsSplitter->width() - right - FListsSplitter->handleWidth(), right});
+        FInfoSplitter->setSizes({FInfoSplitter->width() - right - FInfoSplitter->handleWidth(), right});
+        FListsInfoSplitter->setSizes(
+            {FListsInfoSplitter->height() - kInfoHeight - FListsInfoSplitter->handleWidth(), kInfoHeight});
     }
-    tvProjectTreeChange();
+    ProjectSelectionChanged();
 }
 
 void TfrmVKMain::closeEvent(QCloseEvent* event) {
     // FormClose: the configuration is written and the program ends.
     ConfigSave();
     event->accept();
-    if (tiMain)
-        tiMain->hide();
+    if (FTrayIcon)
+        FTrayIcon->hide();
     QApplication::quit();
 }
 
 bool TfrmVKMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ammbMainBar && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == FToolBar && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
-            ShowToolBarPopup(mouse->position().toPoint());
+            ShowToolBarMenu(mouse->position().toPoint());
             return true;
         }
     }
-    if (watched == vstRestorePointList) {
+    if (watched == FPointList) {
         if (event->type() == QEvent::FocusIn) {
             // Entering the list from another control, not the window coming back to the front.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                vstRestorePointListEnter();
+                FocusNewestPoint();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/project_dialogs.h"
+#include "app/window_state.h"
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -35,79 +37,46 @@ struct TMainWindowSetup {
 };
 
 // The main window: project tree, restore point list, info panel, commands, menus and tray.
+// Widgets and commands are found by object name; the commands' names ("aBackup", ...) are saved
+// in the tool bar layout and never change.
 class TfrmVKMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmVKMain(const TMainWindowSetup& setup, QWidget* parent = nullptr);
     ~TfrmVKMain() override;
 
-    // Tree (project_tree side).
+    // Opens the archive and adds its project below `parent` (the top level when null); null when
+    // it is missing, read-only, damaged or already in the tree (that one is selected instead).
     TProjectNode* AttachProjectBackupFile(QTreeWidgetItem* parent, const QString& fileName);
-    bool SelectProjectByFile(const QString& fileName);
-    // The project whose archive is that file (compared by SameFile), if any.
-    TProjectNode* FindProjectByFile(const std::string& fileName) const;
     TProjectNode* AddGroupNode(QTreeWidgetItem* parent, const QString& name);
-    void CopyNodeTree(QTreeWidgetItem* target, QTreeWidgetItem* source);
     TProjectNode* SelectedNode() const;
-
-    // Restore point list and info panel.
+    // Shows the selected project's archive again: info panel, restore point list, commands.
     void ShowProjectInfo();
-    void UpdateRestorePointActions();
-    void ApplyInfoPanel();
-
-    // Configuration.
+    // Writes the configuration file (a failure is shown).
     void ConfigSave();
-    void ConfigLoad();
-    void CaptureActionBars();
-    void RestoreActionBars();
-    const QString& ConfigFile() const { return FConfigFile; }
-
-    // Parameters: own command line and handoffs from later starts.
-    void TakeCommandLine(const QStringList& arguments);
-    void WMHandoffStart(int count);
-    void WMHandoffParam(const QString& parameter);
-    void ProcessParams();
-    void AutoBackup();
 
     // The tool bar's commands in order, "-" for a separator.
     QStringList ToolBarLayout() const;
     void SetToolBarLayout(const QStringList& names);
     static QStringList DefaultToolBarLayout();
 
-    // Replaces the dialogs of the project commands (tests).
-    void SetProjectDialogs(const TProjectDialogs& dialogs) { FDialogs = dialogs; }
+    // Hides the window to the tray; where there is no tray it goes to the task bar.
+    void MinimizeToTray();
 
-    // Fields.
-    TPBF* FCurrentPBF = nullptr;
-    QStringList FParams;
-    int FParamsReceived = 0;
-    bool FParamsAllowed = true;
-    TProjectNode* FBackgroundNode = nullptr;
-
-    // Commands.
-    QAction *aOptions, *aCustomize, *aMinimize, *aMaximize, *aExit;
-    QAction *aBackup, *aProjectNew, *aProjectAttach, *aProjectDetach, *aShrink, *aExportHistory, *aToDoList,
-        *aProjectProperties;
-    QAction *aGroupAddRoot, *aGroupAdd, *aGroupRename, *aGroupDelete, *aMoveToRoot;
-    QAction *aRPOpen, *aRPDelete, *aRPDeleteAll;
-    QAction *aHelp, *aWebSite, *aAbout;
-
-    // Components.
-    QMenuBar* ammbMainMenu = nullptr;
-    QToolBar* ammbMainBar = nullptr;
-    TProjectTree* tvProjectTree = nullptr;
-    QTableView* vstRestorePointList = nullptr;
-    TRestorePointModel* FRestorePoints = nullptr;
-    QSplitter *Splitter2 = nullptr, *Splitter3 = nullptr, *sInfo = nullptr;
-    QWidget *pnlProjectTree = nullptr, *pnlRestorePointList = nullptr, *pnlInfo = nullptr;
-    QWidget *pnlProjectInfo = nullptr, *pnlRestorePointInfo = nullptr, *sbProjectInfo = nullptr;
-    TPathLabel *lblFile = nullptr, *lblFolder = nullptr;
-    QLabel *lblFileSize = nullptr, *lblDataSize = nullptr;
-    QPlainTextEdit* mRestorePointInfo = nullptr;
-    QMenu *pabProjectTree = nullptr, *pabRPList = nullptr, *pabTollBar = nullptr, *pabTray = nullptr;
-    QSystemTrayIcon* tiMain = nullptr;
+    // What is busy and what may run now.
+    const TWindowState& State() const { return FState; }
 
 public slots:
+    // A later start hands over `count` parameters, which follow one by one.
+    void HandoffStarted(int count);
+    void HandoffParameter(const QString& parameter);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
     void aOptionsExecute();
     void aCustomizeExecute();
     void aMinimizeExecute();
@@ -133,13 +102,8 @@ public slots:
     void aWebSiteExecute();
     void aAboutExecute();
 
-    void tvProjectTreeChange();
-    void vstRestorePointListChange();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void ProjectSelectionChanged();
+    void FocusedPointChanged();
 
 private:
     // Building the window.
@@ -156,38 +120,72 @@ private:
     void ConnectEvents();
     void DisableSelectionCommands();
 
-    // Tree helpers.
+    // The project tree.
+    bool SelectProjectByFile(const QString& fileName);
+    // The project whose archive is that file (compared by SameFile), if any.
+    TProjectNode* FindProjectByFile(const std::string& fileName) const;
+    void MoveNode(QTreeWidgetItem* target, QTreeWidgetItem* source);
     QTreeWidgetItem* NewProjectParent() const;
-    void tvProjectTreeDragDrop(QTreeWidgetItem* target);
-    void tvProjectTreeDblClick();
-    void vstRestorePointListEnter();
-    void LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfigNode>& entries);
-    void SaveTreeNode(QTreeWidgetItem* node, std::vector<TConfigNode>& out) const;
-
-    // Commands.
-    bool BackgroundGuard();
-    bool DialogAvailable(bool available);
-    void RunGuarded(const std::function<void()>& work);
-    void ShowToolBarPopup(const QPoint& pos);
-    void ShowErrorText(const QString& text);
+    void NodeDropped(QTreeWidgetItem* target);
+    void OpenSelectedProject();
     void RefreshTreeSorting();
+
+    // The restore point list and the info panel.
+    void UpdateRestorePointActions();
+    void ApplyInfoPanel();
+    void FocusNewestPoint();
     int FocusedPointIndex() const;
 
-    // Marks the archive an operation works on while it lets events through.
-    struct TBusyMark {
-        TBusyMark(TPBF*& slot, TPBF* pbf) : FSlot(slot), FPrevious(slot) { slot = pbf; }
-        ~TBusyMark() { FSlot = FPrevious; }
-        TBusyMark(const TBusyMark&) = delete;
-        TBusyMark& operator=(const TBusyMark&) = delete;
-        TPBF*& FSlot;
-        TPBF* FPrevious;
-    };
+    // Configuration.
+    void ConfigLoad();
+    void LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfigNode>& entries);
+    void SaveTreeNode(QTreeWidgetItem* node, std::vector<TConfigNode>& out) const;
+    void CaptureActionBars();
+    void RestoreActionBars();
+
+    // Parameters: the own command line and handoffs from later starts.
+    void TakeCommandLine(const QStringList& arguments);
+    void ProcessParams();
+    void AutoBackup(TPBF& pbf);
+
+    // The one guard of the commands on the selected project: without one they do nothing; while
+    // its archive is busy they say so; a command whose dialog this build lacks says that. Else
+    // `work` runs with the archive busy and parameters held back (taken up afterwards); what it
+    // throws is shown. True when `work` went ahead (returned true or threw).
+    bool RunProjectCommand(const std::function<bool(TPBF&)>& work, bool dialogPresent = true);
+    bool DialogAvailable(bool available);
+    void ShowToolBarMenu(const QPoint& pos);
+    void ShowErrorText(const QString& text);
 
     QString FConfigFile;
     TProjectDialogs FDialogs;
-    TPBF* FBusyPBF = nullptr;
-    bool FProcessingParams = false;
-    bool FLaidOut = false;
+    TWindowState FState;
+    bool FSplittersSized = false;
+
+    // Commands, named as their object names.
+    QAction *aOptions, *aCustomize, *aMinimize, *aMaximize, *aExit;
+    QAction *aBackup, *aProjectNew, *aProjectAttach, *aProjectDetach, *aShrink, *aExportHistory, *aToDoList,
+        *aProjectProperties;
+    QAction *aGroupAddRoot, *aGroupAdd, *aGroupRename, *aGroupDelete, *aMoveToRoot;
+    QAction *aRPOpen, *aRPDelete, *aRPDeleteAll;
+    QAction *aHelp, *aWebSite, *aAbout;
+
+    QMenuBar* FMenuBar = nullptr;
+    QToolBar* FToolBar = nullptr;
+    TProjectTree* FProjectTree = nullptr;
+    QTableView* FPointList = nullptr;
+    TRestorePointModel* FPointModel = nullptr;
+    // Tree | restore point list, above; project info | restore point info, below; and the two.
+    QSplitter *FListsSplitter = nullptr, *FInfoSplitter = nullptr, *FListsInfoSplitter = nullptr;
+    QWidget *FProjectTreePanel = nullptr, *FPointListPanel = nullptr, *FInfoPanel = nullptr;
+    QWidget *FProjectInfoPanel = nullptr, *FPointInfoPanel = nullptr;
+    // The info panel's lines of the selected project, hidden while none is selected.
+    QWidget* FProjectInfoLines = nullptr;
+    TPathLabel *FArchiveFileLabel = nullptr, *FProjectFolderLabel = nullptr;
+    QLabel *FFileSizeLabel = nullptr, *FDataSizeLabel = nullptr;
+    QPlainTextEdit* FPointDescription = nullptr;
+    QMenu *FProjectTreeMenu = nullptr, *FPointListMenu = nullptr, *FToolBarMenu = nullptr, *FTrayMenu = nullptr;
+    QSystemTrayIcon* FTrayIcon = nullptr;
 };
 
 } // namespace vk

@@ -70,16 +70,16 @@ void TfrmVKMain::CreateActions() {
 }
 
 void TfrmVKMain::CreateMenus() {
-    ammbMainMenu = new QMenuBar(this);
-    ammbMainMenu->setObjectName("ammbMainMenu");
-    setMenuBar(ammbMainMenu);
+    FMenuBar = new QMenuBar(this);
+    FMenuBar->setObjectName("mainMenu");
+    setMenuBar(FMenuBar);
 
-    QMenu* file = ammbMainMenu->addMenu("&File");
+    QMenu* file = FMenuBar->addMenu("&File");
     file->addActions({aOptions, aCustomize});
     file->addSeparator();
     file->addActions({aMinimize, aExit});
 
-    QMenu* project = ammbMainMenu->addMenu("&Project");
+    QMenu* project = FMenuBar->addMenu("&Project");
     project->addAction(aBackup);
     project->addSeparator();
     project->addActions({aProjectNew, aProjectAttach, aProjectDetach, aShrink});
@@ -88,68 +88,68 @@ void TfrmVKMain::CreateMenus() {
     project->addSeparator();
     project->addActions({aToDoList, aProjectProperties});
 
-    QMenu* group = ammbMainMenu->addMenu("&Group");
+    QMenu* group = FMenuBar->addMenu("&Group");
     group->addActions({aGroupAddRoot, aGroupAdd, aGroupRename, aGroupDelete});
     group->addSeparator();
     group->addAction(aMoveToRoot);
 
-    QMenu* point = ammbMainMenu->addMenu("&Restore point");
+    QMenu* point = FMenuBar->addMenu("&Restore point");
     point->addAction(aRPOpen);
     point->addSeparator();
     point->addActions({aRPDelete, aRPDeleteAll});
 
-    QMenu* help = ammbMainMenu->addMenu("&Help");
+    QMenu* help = FMenuBar->addMenu("&Help");
     help->addActions({aHelp, aWebSite, aAbout});
 
-    ammbMainBar = new QToolBar("Tool bar", this);
-    ammbMainBar->setObjectName("ammbMainBar");
-    ammbMainBar->setMovable(false);
-    ammbMainBar->setFloatable(false);
-    ammbMainBar->setIconSize(QSize(16, 16));
-    ammbMainBar->setToolButtonStyle(Qt::ToolButtonIconOnly); // hints name the commands
-    ammbMainBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    ammbMainBar->installEventFilter(this);
-    addToolBar(Qt::TopToolBarArea, ammbMainBar);
+    FToolBar = new QToolBar("Tool bar", this);
+    FToolBar->setObjectName("mainToolBar");
+    FToolBar->setMovable(false);
+    FToolBar->setFloatable(false);
+    FToolBar->setIconSize(QSize(16, 16));
+    FToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly); // hints name the commands
+    FToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    FToolBar->installEventFilter(this);
+    addToolBar(Qt::TopToolBarArea, FToolBar);
     SetToolBarLayout(DefaultToolBarLayout());
 }
 
 void TfrmVKMain::CreatePopups() {
-    pabProjectTree = new QMenu(this);
-    pabProjectTree->setObjectName("pabProjectTree");
-    pabProjectTree->addActions({aBackup, aToDoList, aExportHistory, aProjectProperties});
-    pabProjectTree->addSeparator();
-    pabProjectTree->addActions({aProjectNew, aProjectAttach, aProjectDetach});
-    pabProjectTree->addSeparator();
-    pabProjectTree->addActions({aGroupAddRoot, aGroupAdd, aGroupRename, aGroupDelete});
-    pabProjectTree->addSeparator();
-    pabProjectTree->addAction(aMoveToRoot);
+    FProjectTreeMenu = new QMenu(this);
+    FProjectTreeMenu->setObjectName("projectTreeMenu");
+    FProjectTreeMenu->addActions({aBackup, aToDoList, aExportHistory, aProjectProperties});
+    FProjectTreeMenu->addSeparator();
+    FProjectTreeMenu->addActions({aProjectNew, aProjectAttach, aProjectDetach});
+    FProjectTreeMenu->addSeparator();
+    FProjectTreeMenu->addActions({aGroupAddRoot, aGroupAdd, aGroupRename, aGroupDelete});
+    FProjectTreeMenu->addSeparator();
+    FProjectTreeMenu->addAction(aMoveToRoot);
 
-    pabRPList = new QMenu(this);
-    pabRPList->setObjectName("pabRPList");
-    pabRPList->addAction(aRPOpen);
+    FPointListMenu = new QMenu(this);
+    FPointListMenu->setObjectName("restorePointListMenu");
+    FPointListMenu->addAction(aRPOpen);
 
-    pabTollBar = new QMenu(this);
-    pabTollBar->setObjectName("pabTollBar");
-    pabTollBar->addAction(aCustomize);
+    FToolBarMenu = new QMenu(this);
+    FToolBarMenu->setObjectName("toolBarMenu");
+    FToolBarMenu->addAction(aCustomize);
 }
 
 void TfrmVKMain::CreateTray() {
-    pabTray = new QMenu(this);
-    pabTray->setObjectName("pabTray");
-    QAction* about = pabTray->addAction(MainImage(imgHelpCircle), "About");
+    FTrayMenu = new QMenu(this);
+    FTrayMenu->setObjectName("trayMenu");
+    QAction* about = FTrayMenu->addAction(MainImage(imgHelpCircle), "About");
     connect(about, &QAction::triggered, this, &TfrmVKMain::aAboutExecute);
-    QAction* restore = pabTray->addAction(MainImage(imgArrowUp), "Restore");
+    QAction* restore = FTrayMenu->addAction(MainImage(imgArrowUp), "Restore");
     connect(restore, &QAction::triggered, this, &TfrmVKMain::aMaximizeExecute);
-    QAction* exitAction = pabTray->addAction(MainImage(imgPower), "Exit");
+    QAction* exitAction = FTrayMenu->addAction(MainImage(imgPower), "Exit");
     exitAction->setShortcut(QKeySequence("Ctrl+X"));
     exitAction->setShortcutContext(Qt::WidgetShortcut); // shown only; the window's Exit owns the key
     connect(exitAction, &QAction::triggered, this, &TfrmVKMain::aExitExecute);
 
-    tiMain = new QSystemTrayIcon(ApplicationIcon(), this);
-    tiMain->setObjectName("tiMain");
-    tiMain->setToolTip("Vorkeep");
-    tiMain->setContextMenu(pabTray);
-    connect(tiMain, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    FTrayIcon = new QSystemTrayIcon(ApplicationIcon(), this);
+    FTrayIcon->setObjectName("trayIcon");
+    FTrayIcon->setToolTip("Vorkeep");
+    FTrayIcon->setContextMenu(FTrayMenu);
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
             aMaximizeExecute();
     });
@@ -162,25 +162,25 @@ QStringList TfrmVKMain::DefaultToolBarLayout() {
 
 QStringList TfrmVKMain::ToolBarLayout() const {
     QStringList names;
-    for (QAction* action : ammbMainBar->actions())
+    for (QAction* action : FToolBar->actions())
         names.append(action->isSeparator() ? QString("-") : action->objectName());
     return names;
 }
 
 void TfrmVKMain::SetToolBarLayout(const QStringList& names) {
-    ammbMainBar->clear();
+    FToolBar->clear();
     for (const QString& name : names) {
         if (name == "-") {
-            ammbMainBar->addSeparator();
+            FToolBar->addSeparator();
         } else if (auto* action = findChild<QAction*>(name, Qt::FindDirectChildrenOnly)) {
-            ammbMainBar->addAction(action);
+            FToolBar->addAction(action);
         }
     }
 }
 
-void TfrmVKMain::ShowToolBarPopup(const QPoint& pos) {
+void TfrmVKMain::ShowToolBarMenu(const QPoint& pos) {
     // Below the pointer, so the menu does not cover the button just clicked.
-    pabTollBar->popup(ammbMainBar->mapToGlobal(pos) + QPoint(0, 23));
+    FToolBarMenu->popup(FToolBar->mapToGlobal(pos) + QPoint(0, 23));
 }
 
 } // namespace vk

@@ -32,15 +32,6 @@ QString ManualPath() {
     return installed.isEmpty() ? beside : installed;
 }
 
-bool TfrmVKMain::BackgroundGuard() {
-    TProjectNode* node = SelectedNode();
-    if (!node || !node->IsProject() || (node != FBackgroundNode && node->PBF() != FBusyPBF))
-        return false;
-    WarningBox(this, "Warning!",
-               "This project is currently running background. \r\nYou cann't do anithing with it until job ends!");
-    return true;
-}
-
 bool TfrmVKMain::DialogAvailable(bool available) {
     if (!available)
         InfoBox(this, "Vorkeep", "This command is not available in this version of Vorkeep.");
@@ -51,68 +42,70 @@ void TfrmVKMain::ShowErrorText(const QString& text) {
     ErrorBox(this, "Error!", text);
 }
 
-void TfrmVKMain::RunGuarded(const std::function<void()>& work) {
-    FParamsAllowed = false;
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ShowErrorText(QString::fromStdString(e.what()));
+bool TfrmVKMain::RunProjectCommand(const std::function<bool(TPBF&)>& work, bool dialogPresent) {
+    TPBF* pbf = FState.Current();
+    if (!pbf)
+        return false;
+    if (FState.IsBusy(pbf)) {
+        WarningBox(this, "Warning!",
+                   "This project is currently running background. \r\nYou cann't do anithing with it until job ends!");
+        return false;
     }
-    FParamsAllowed = true;
+    if (!DialogAvailable(dialogPresent))
+        return false;
+    bool wentAhead = true;
+    {
+        TWindowState::TCommandScope command(FState, pbf);
+        try {
+            wentAhead = work(*pbf);
+        } catch (const std::exception& e) {
+            ShowErrorText(QString::fromStdString(e.what()));
+        }
+    }
     ProcessParams();
+    return wentAhead;
 }
 
 void TfrmVKMain::aBackupExecute() {
-    if (!FCurrentPBF || BackgroundGuard())
+    const bool opened = RunProjectCommand(
+        [this](TPBF& pbf) {
+            if (!QFileInfo(QString::fromStdString(pbf.FProjectFolder)).isDir()) {
+                ErrorBox(this, "Error!",
+                         "The project folder not exists. Please choose the project folder in the project properties "
+                         "window.");
+                return false;
+            }
+            FDialogs.Backup(this, pbf);
+            return true;
+        },
+        bool(FDialogs.Backup));
+    if (!opened)
         return;
-    TPBF& pbf = *FCurrentPBF;
-    if (!QFileInfo(QString::fromStdString(pbf.FProjectFolder)).isDir()) {
-        ErrorBox(this, "Error!",
-                 "The project folder not exists. Please choose the project folder in the project properties window.");
-        return;
-    }
-    if (!DialogAvailable(bool(FDialogs.Backup)))
-        return;
-    RunGuarded([&] {
-        TBusyMark busy(FBusyPBF, &pbf);
-        FDialogs.Backup(this, pbf);
-    });
     raise();
     ShowProjectInfo();
 }
 
 void TfrmVKMain::aToDoListExecute() {
-    if (!FCurrentPBF || BackgroundGuard() || !DialogAvailable(bool(FDialogs.ToDoList)))
-        return;
-    TPBF& pbf = *FCurrentPBF;
-    RunGuarded([&] {
-        TBusyMark busy(FBusyPBF, &pbf);
-        FDialogs.ToDoList(this, pbf);
-    });
+    RunProjectCommand(
+        [this](TPBF& pbf) {
+            FDialogs.ToDoList(this, pbf);
+            return true;
+        },
+        bool(FDialogs.ToDoList));
 }
 
 void TfrmVKMain::aProjectPropertiesExecute() {
-    if (!FCurrentPBF || BackgroundGuard() || !DialogAvailable(bool(FDialogs.Properties)))
-        return;
-    TPBF& pbf = *FCurrentPBF;
-    bool ok = false;
-    RunGuarded([&] {
-        TBusyMark busy(FBusyPBF, &pbf);
-        ok = FDialogs.Properties(this, pbf);
-    });
-    if (ok)
+    if (RunProjectCommand([this](TPBF& pbf) { return FDialogs.Properties(this, pbf); }, bool(FDialogs.Properties)))
         ShowProjectInfo();
 }
 
 void TfrmVKMain::aShrinkExecute() {
-    if (!FCurrentPBF || BackgroundGuard())
-        return;
-    TPBF& pbf = *FCurrentPBF;
-    RunGuarded([&] {
-        TBusyMark busy(FBusyPBF, &pbf);
+    const bool ran = RunProjectCommand([](TPBF& pbf) {
         pbf.Shrink();
+        return true;
     });
-    ShowProjectInfo();
+    if (ran)
+        ShowProjectInfo();
 }
 
 void TfrmVKMain::aOptionsExecute() {
@@ -125,17 +118,21 @@ void TfrmVKMain::aOptionsExecute() {
 }
 
 void TfrmVKMain::aMinimizeExecute() {
+    MinimizeToTray();
+}
+
+void TfrmVKMain::MinimizeToTray() {
     // Without a tray the window could not come back from hiding: it goes to the task bar then.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         showMinimized();
         return;
     }
     hide();
-    tiMain->show();
+    FTrayIcon->show();
 }
 
 void TfrmVKMain::aMaximizeExecute() {
-    tiMain->hide();
+    FTrayIcon->hide();
     if (isMinimized())
         showNormal();
     else

@@ -33,8 +33,8 @@ void TfrmVKMain::SaveTreeNode(QTreeWidgetItem* item, std::vector<TConfigNode>& o
 
 void TfrmVKMain::ConfigSave() {
     TConfigDocument doc;
-    for (int i = 0; i < tvProjectTree->topLevelItemCount(); ++i)
-        SaveTreeNode(tvProjectTree->topLevelItem(i), doc.Roots);
+    for (int i = 0; i < FProjectTree->topLevelItemCount(); ++i)
+        SaveTreeNode(FProjectTree->topLevelItem(i), doc.Roots);
     CaptureActionBars();
     doc.Options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
     try {
@@ -51,17 +51,17 @@ void TfrmVKMain::LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfi
             LoadTreeGroup(group, entry.Children);
             group->setExpanded(entry.Expanded);
             if (entry.Selected)
-                tvProjectTree->SelectNode(group);
+                FProjectTree->SelectNode(group);
             continue;
         }
         TProjectNode* node = AttachProjectBackupFile(parent, QString::fromStdString(entry.FileName));
         if (node && entry.SelectedMark())
-            tvProjectTree->SelectNode(node);
+            FProjectTree->SelectNode(node);
     }
 }
 
 void TfrmVKMain::ConfigLoad() {
-    tvProjectTree->clear();
+    FProjectTree->clear();
     TConfigDocument doc;
     doc.Options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
     QString readError;

@@ -8,18 +8,14 @@
 namespace vk {
 
 void TfrmVKMain::aExportHistoryExecute() {
-    if (!FCurrentPBF || BackgroundGuard())
-        return;
-    const TPBF& pbf = *FCurrentPBF;
-    const QString fileName = TFileDialog::GetSaveFileName(
-        this, "Export history", QString::fromStdString(HistoryFileName(pbf)), "HTML files (*.htm *.html)", "htm");
-    if (fileName.isEmpty())
-        return;
-    try {
+    RunProjectCommand([this](const TPBF& pbf) {
+        const QString fileName = TFileDialog::GetSaveFileName(
+            this, "Export history", QString::fromStdString(HistoryFileName(pbf)), "HTML files (*.htm *.html)", "htm");
+        if (fileName.isEmpty())
+            return false;
         ExportHistory(pbf, fileName.toStdString());
-    } catch (const std::exception& e) {
-        ShowErrorText(QString::fromStdString(e.what()));
-    }
+        return true;
+    });
 }
 
 } // namespace vk

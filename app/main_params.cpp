@@ -22,16 +22,12 @@ bool IsProjectFile(const QString& parameter) {
 } // namespace
 
 void TfrmVKMain::TakeCommandLine(const QStringList& arguments) {
-    FParams = arguments;
-    FParamsReceived = static_cast<int>(arguments.size());
+    FState.SetParameters(arguments);
     ProcessParams();
 }
 
-void TfrmVKMain::WMHandoffStart(int count) {
-    FParams = QStringList();
-    for (int i = 0; i < count; ++i)
-        FParams.append(QString());
-    FParamsReceived = 0;
+void TfrmVKMain::HandoffStarted(int count) {
+    FState.ExpectParameters(count);
     // Hidden in the tray or minimised to the task bar, the window comes back as it was.
     if (!isVisible() || isMinimized())
         aMaximizeExecute();
@@ -39,23 +35,17 @@ void TfrmVKMain::WMHandoffStart(int count) {
     activateWindow();
 }
 
-void TfrmVKMain::WMHandoffParam(const QString& parameter) {
-    if (FParamsReceived >= FParams.size())
-        return;
-    FParams[FParamsReceived++] = parameter;
-    if (FParamsReceived == FParams.size())
+void TfrmVKMain::HandoffParameter(const QString& parameter) {
+    if (FState.AddParameter(parameter))
         ProcessParams();
 }
 
 void TfrmVKMain::ProcessParams() {
-    // A walk already running (its backup lets events through) takes later lists after its own.
-    if (!FParamsAllowed || FProcessingParams)
+    if (!FState.MayTakeParameters())
         return;
-    FProcessingParams = true;
-    while (FParamsAllowed && !FParams.isEmpty() && FParamsReceived == FParams.size()) {
-        const QStringList params = FParams;
-        FParams.clear();
-        FParamsReceived = 0;
+    TWindowState::TTakingScope taking(FState);
+    while (FState.ParametersReady()) {
+        const QStringList params = FState.TakeParameters();
         bool backupRequested = false;
         for (const QString& parameter : params) {
             if (parameter == kBackupSwitch) {
@@ -65,20 +55,14 @@ void TfrmVKMain::ProcessParams() {
             if (!IsProjectFile(parameter))
                 continue;
             AttachProjectBackupFile(nullptr, parameter);
-            if (SelectProjectByFile(parameter) && backupRequested) {
-                FBackgroundNode = SelectedNode();
-                AutoBackup();
-                FBackgroundNode = nullptr;
-            }
+            if (SelectProjectByFile(parameter) && backupRequested)
+                AutoBackup(*SelectedNode()->PBF());
         }
     }
-    FProcessingParams = false;
 }
 
-void TfrmVKMain::AutoBackup() {
-    if (!FBackgroundNode || !FBackgroundNode->IsProject())
-        return;
-    TPBF& pbf = *FBackgroundNode->PBF();
+void TfrmVKMain::AutoBackup(TPBF& pbf) {
+    TWindowState::TBackgroundScope background(FState, &pbf);
     if (!QFileInfo(QString::fromStdString(pbf.FProjectFolder)).isDir()) {
         ErrorBox(this, "Error!",
                  "The project folder not exists. Please choose the project folder in the project properties window.");

@@ -29,101 +29,97 @@ QString KbText(std::int64_t bytes) {
 } // namespace
 
 void TfrmVKMain::ShowProjectInfo() {
-    if (!FCurrentPBF)
+    if (!FState.Current())
         return;
-    const TPBF& pbf = *FCurrentPBF;
+    const TPBF& pbf = *FState.Current();
     aShrink->setEnabled(pbf.ArchiveSize() - pbf.DataSize() > kShrinkSlack);
-    sbProjectInfo->show();
-    lblFile->SetPath(QString::fromStdString(pbf.FFileName));
-    lblFolder->SetPath(QString::fromStdString(pbf.FProjectFolder));
-    lblFileSize->setText(KbText(pbf.ArchiveSize()));
-    lblDataSize->setText(KbText(pbf.DataSize()));
-    FRestorePoints->SetRows(BuildRestorePointRows(pbf));
-    mRestorePointInfo->clear();
+    FProjectInfoLines->show();
+    FArchiveFileLabel->SetPath(QString::fromStdString(pbf.FFileName));
+    FProjectFolderLabel->SetPath(QString::fromStdString(pbf.FProjectFolder));
+    FFileSizeLabel->setText(KbText(pbf.ArchiveSize()));
+    FDataSizeLabel->setText(KbText(pbf.DataSize()));
+    FPointModel->SetRows(BuildRestorePointRows(pbf));
+    FPointDescription->clear();
     UpdateRestorePointActions();
 }
 
 int TfrmVKMain::FocusedPointIndex() const {
-    const QModelIndex current = vstRestorePointList->currentIndex();
-    return current.isValid() ? FRestorePoints->Row(current.row()).Index : -1;
+    const QModelIndex current = FPointList->currentIndex();
+    return current.isValid() ? FPointModel->Row(current.row()).Index : -1;
 }
 
 void TfrmVKMain::UpdateRestorePointActions() {
-    const QModelIndex current = vstRestorePointList->currentIndex();
+    const QModelIndex current = FPointList->currentIndex();
     aRPOpen->setEnabled(current.isValid());
     aRPDelete->setEnabled(current.isValid() && current.row() == 0);
-    aRPDeleteAll->setEnabled(FRestorePoints->rowCount() > 0);
+    aRPDeleteAll->setEnabled(FPointModel->rowCount() > 0);
 }
 
 void TfrmVKMain::ApplyInfoPanel() {
-    pnlInfo->setVisible(Settings.ShowInfoPanel);
+    FInfoPanel->setVisible(Settings.ShowInfoPanel);
 }
 
-void TfrmVKMain::vstRestorePointListChange() {
+void TfrmVKMain::FocusedPointChanged() {
     UpdateRestorePointActions();
     const int index = FocusedPointIndex();
-    if (index >= 0 && FCurrentPBF)
-        mRestorePointInfo->setPlainText(QString::fromStdString(FCurrentPBF->PointDescription(index)));
+    if (index >= 0 && FState.Current())
+        FPointDescription->setPlainText(QString::fromStdString(FState.Current()->PointDescription(index)));
 }
 
-void TfrmVKMain::vstRestorePointListEnter() {
-    if (FRestorePoints->rowCount() == 0)
+void TfrmVKMain::FocusNewestPoint() {
+    if (FPointModel->rowCount() == 0)
         return;
-    vstRestorePointList->setCurrentIndex(FRestorePoints->index(0, 0));
-    vstRestorePointList->selectRow(0);
+    FPointList->setCurrentIndex(FPointModel->index(0, 0));
+    FPointList->selectRow(0);
 }
 
 void TfrmVKMain::aRPOpenExecute() {
     const int index = FocusedPointIndex();
-    if (!FCurrentPBF || index < 0 || BackgroundGuard())
+    if (index < 0)
         return;
-    const int total = FCurrentPBF->PointNewCount(index) + FCurrentPBF->PointRefCount(index);
-    if (total > kManyFiles && FCurrentPBF->FLoadedPoint != index &&
-        !QuestionBox(this, "Warning!",
-                     "There are many files in project.\r\nIt may take some time to open restore point. Continue?"))
-        return;
-    if (!DialogAvailable(bool(FDialogs.Restore)))
-        return;
-    TPBF& pbf = *FCurrentPBF;
-    RunGuarded([&] { FDialogs.Restore(this, pbf, index); });
+    RunProjectCommand(
+        [this, index](TPBF& pbf) {
+            const int total = pbf.PointNewCount(index) + pbf.PointRefCount(index);
+            if (total > kManyFiles && pbf.FLoadedPoint != index &&
+                !QuestionBox(this, "Warning!",
+                             "There are many files in project.\r\nIt may take some time to open restore point. "
+                             "Continue?"))
+                return false;
+            FDialogs.Restore(this, pbf, index);
+            return true;
+        },
+        bool(FDialogs.Restore));
 }
 
 void TfrmVKMain::aRPDeleteExecute() {
-    if (!FCurrentPBF || BackgroundGuard())
-        return;
-    if (!WarningQuestionBox(this, "Warning!", "Delete last restore point?"))
-        return;
-    TPBF& pbf = *FCurrentPBF;
-    try {
-        TBusyMark busy(FBusyPBF, &pbf);
+    const bool deleted = RunProjectCommand([this](TPBF& pbf) {
+        if (!WarningQuestionBox(this, "Warning!", "Delete last restore point?"))
+            return false;
         pbf.DeleteLastPoint();
-    } catch (const std::exception& e) {
-        ShowErrorText(QString::fromStdString(e.what()));
-    }
-    ShowProjectInfo();
+        return true;
+    });
+    if (deleted)
+        ShowProjectInfo();
 }
 
 void TfrmVKMain::aRPDeleteAllExecute() {
-    if (!FCurrentPBF || BackgroundGuard())
-        return;
-    if (!WarningQuestionBox(this, "WARNING!", "Do you really want to delete all backups?"))
-        return;
-    TDeleteProtectionDialog query(this);
-    if (query.exec() != QDialog::Accepted)
-        return;
-    TPBF& pbf = *FCurrentPBF;
-    if (query.edtProjectName->text().toStdString() != pbf.FProjectName) {
-        ErrorBox(this, "Error!", "You've entered invalid project name.\r\nAll the restore points will NOT be deleted.");
-        return;
-    }
-    try {
-        TBusyMark busy(FBusyPBF, &pbf);
+    const bool deleted = RunProjectCommand([this](TPBF& pbf) {
+        if (!WarningQuestionBox(this, "WARNING!", "Do you really want to delete all backups?"))
+            return false;
+        TDeleteProtectionDialog query(this);
+        if (query.exec() != QDialog::Accepted)
+            return false;
+        if (query.edtProjectName->text().toStdString() != pbf.FProjectName) {
+            ErrorBox(this, "Error!",
+                     "You've entered invalid project name.\r\nAll the restore points will NOT be deleted.");
+            return false;
+        }
         for (int n = pbf.PointCount(); n > 0; --n)
             pbf.DeleteLastPoint();
-    } catch (const std::exception& e) {
-        ShowErrorText(QString::fromStdString(e.what()));
-    }
-    ShowProjectInfo();
+        return true;
+    });
+    if (deleted)
+        ShowProjectInfo();
 }
 
 } // namespace vk

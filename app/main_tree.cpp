@@ -43,7 +43,7 @@ QString AskGroupName(QWidget* owner, const QString& prompt, const QString& curre
 } // namespace
 
 TProjectNode* TfrmVKMain::SelectedNode() const {
-    return tvProjectTree->SelectedNode();
+    return FProjectTree->SelectedNode();
 }
 
 TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const QString& fileName) {
@@ -70,7 +70,7 @@ TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const
         if (parent)
             parent->addChild(node);
         else
-            tvProjectTree->addTopLevelItem(node);
+            FProjectTree->addTopLevelItem(node);
         RefreshTreeSorting();
         return node;
     } catch (const std::exception& e) {
@@ -82,12 +82,12 @@ TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const
 bool TfrmVKMain::SelectProjectByFile(const QString& fileName) {
     TProjectNode* node = FindProjectByFile(fileName.toStdString());
     if (node)
-        tvProjectTree->SelectNode(node);
+        FProjectTree->SelectNode(node);
     return node != nullptr;
 }
 
 TProjectNode* TfrmVKMain::FindProjectByFile(const std::string& fileName) const {
-    for (TProjectNode* node : tvProjectTree->AllNodes())
+    for (TProjectNode* node : FProjectTree->AllNodes())
         if (node->IsProject() && SameFile(node->PBF()->FFileName, fileName))
             return node;
     return nullptr;
@@ -98,27 +98,27 @@ TProjectNode* TfrmVKMain::AddGroupNode(QTreeWidgetItem* parent, const QString& n
     if (parent)
         parent->addChild(node);
     else
-        tvProjectTree->addTopLevelItem(node);
+        FProjectTree->addTopLevelItem(node);
     RefreshTreeSorting();
     return node;
 }
 
-void TfrmVKMain::CopyNodeTree(QTreeWidgetItem* target, QTreeWidgetItem* source) {
+void TfrmVKMain::MoveNode(QTreeWidgetItem* target, QTreeWidgetItem* source) {
     // The node moves with its subtree; the archives stay open and keep their owners.
     QTreeWidgetItem* taken = source->parent()
                                  ? source->parent()->takeChild(source->parent()->indexOfChild(source))
-                                 : tvProjectTree->takeTopLevelItem(tvProjectTree->indexOfTopLevelItem(source));
+                                 : FProjectTree->takeTopLevelItem(FProjectTree->indexOfTopLevelItem(source));
     if (target)
         target->addChild(taken);
     else
-        tvProjectTree->addTopLevelItem(taken);
+        FProjectTree->addTopLevelItem(taken);
     CollapseAll(taken);
     RefreshTreeSorting();
-    tvProjectTree->SelectNode(taken);
+    FProjectTree->SelectNode(taken);
 }
 
 void TfrmVKMain::RefreshTreeSorting() {
-    tvProjectTree->sortItems(0, Qt::AscendingOrder);
+    FProjectTree->sortItems(0, Qt::AscendingOrder);
 }
 
 QTreeWidgetItem* TfrmVKMain::NewProjectParent() const {
@@ -128,17 +128,17 @@ QTreeWidgetItem* TfrmVKMain::NewProjectParent() const {
     return node->IsProject() ? node->parent() : node;
 }
 
-void TfrmVKMain::tvProjectTreeDragDrop(QTreeWidgetItem* target) {
+void TfrmVKMain::NodeDropped(QTreeWidgetItem* target) {
     TProjectNode* dragged = SelectedNode();
     if (!target || !TProjectTree::CanDrop(dragged, target))
         return;
-    CopyNodeTree(target, dragged);
+    MoveNode(target, dragged);
     ConfigSave();
 }
 
-void TfrmVKMain::tvProjectTreeChange() {
+void TfrmVKMain::ProjectSelectionChanged() {
     TProjectNode* node = SelectedNode();
-    FCurrentPBF = node ? node->PBF() : nullptr;
+    FState.SetCurrent(node ? node->PBF() : nullptr);
     const bool project = node && node->IsProject();
     const bool group = node && !node->IsProject();
     for (QAction* action : {aBackup, aToDoList, aExportHistory, aProjectDetach, aProjectProperties})
@@ -152,9 +152,9 @@ void TfrmVKMain::tvProjectTreeChange() {
         return;
     }
     aShrink->setEnabled(false);
-    sbProjectInfo->hide();
-    FRestorePoints->SetRows({});
-    mRestorePointInfo->clear();
+    FProjectInfoLines->hide();
+    FPointModel->SetRows({});
+    FPointDescription->clear();
     UpdateRestorePointActions();
     for (QAction* action : {aRPOpen, aRPDelete, aRPDeleteAll})
         action->setEnabled(false);
@@ -166,12 +166,12 @@ void TfrmVKMain::DisableSelectionCommands() {
         action->setEnabled(false);
 }
 
-void TfrmVKMain::tvProjectTreeDblClick() {
+void TfrmVKMain::OpenSelectedProject() {
     TProjectNode* node = SelectedNode();
     if (!node || !node->IsProject())
         return;
-    vstRestorePointList->setFocus(Qt::OtherFocusReason);
-    vstRestorePointListEnter();
+    FPointList->setFocus(Qt::OtherFocusReason);
+    FocusNewestPoint();
 }
 
 void TfrmVKMain::aGroupAddRootExecute() {
@@ -223,7 +223,7 @@ void TfrmVKMain::aMoveToRootExecute() {
     TProjectNode* node = SelectedNode();
     if (!node || !node->parent())
         return;
-    CopyNodeTree(nullptr, node);
+    MoveNode(nullptr, node);
     ConfigSave();
 }
 
@@ -235,7 +235,7 @@ void TfrmVKMain::aProjectNewExecute() {
     if (fileName.isEmpty())
         return;
     if (TProjectNode* node = AttachProjectBackupFile(NewProjectParent(), fileName))
-        tvProjectTree->SelectNode(node);
+        FProjectTree->SelectNode(node);
 }
 
 void TfrmVKMain::aProjectAttachExecute() {
@@ -248,19 +248,16 @@ void TfrmVKMain::aProjectAttachExecute() {
 }
 
 void TfrmVKMain::aProjectDetachExecute() {
-    TProjectNode* node = SelectedNode();
-    if (!node || !node->IsProject())
-        return;
-    if (node == FBackgroundNode) {
-        BackgroundGuard();
-        return;
-    }
-    if (!QuestionBox(this, "Warning!", "Remove this project from the list?"))
-        return;
-    FCurrentPBF = nullptr;
-    node->ReleasePBF();
-    delete node;
-    ConfigSave();
+    RunProjectCommand([this](TPBF&) {
+        if (!QuestionBox(this, "Warning!", "Remove this project from the list?"))
+            return false;
+        TProjectNode* node = SelectedNode();
+        FState.SetCurrent(nullptr);
+        node->ReleasePBF();
+        delete node;
+        ConfigSave();
+        return true;
+    });
 }
 
 } // namespace vk

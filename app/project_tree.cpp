@@ -77,7 +77,7 @@ bool TProjectNode::operator<(const QTreeWidgetItem& other) const {
 }
 
 TProjectTree::TProjectTree(QWidget* parent) : QTreeWidget(parent) {
-    setObjectName("tvProjectTree");
+    setObjectName("projectTree");
     setHeaderHidden(true);
     setColumnCount(1);
     setIndentation(kIndent);

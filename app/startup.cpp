@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -100,12 +99,10 @@ int RunVorkeep(int argc, char** argv) {
     setup.Server = &server;
     TfrmVKMain window(setup);
     CloseOnTerminate(window);
-    if (!Settings.Minimize)
-        window.show();
-    else if (QSystemTrayIcon::isSystemTrayAvailable())
-        window.tiMain->show();
+    if (Settings.Minimize)
+        window.MinimizeToTray();
     else
-        window.showMinimized();
+        window.show();
     return QApplication::exec();
 }
 

@@ -84,17 +84,19 @@ int main(int argc, char** argv) {
     setup.ConfigFile = QString(argv[1]) + "/bench-restore-points.config";
     TfrmVKMain window(setup);
     window.show();
+    auto* list = window.findChild<QTableView*>("restorePointList");
+    auto* model = qobject_cast<TRestorePointModel*>(list->model());
     std::vector<TRestorePointRow> largest(65535);
     for (int i = 0; i < 65535; ++i)
         largest[std::size_t(i)] = {65534 - i, "2026.01.01  10:00", "1.50", "3 (1)", "1.0.0.1"};
     std::vector<double> fill;
     for (int r = 0; r < runs; ++r) {
-        window.FRestorePoints->SetRows({});
+        model->SetRows({});
         QApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        window.FRestorePoints->SetRows(largest);
-        window.vstRestorePointList->repaint();
+        model->SetRows(largest);
+        list->repaint();
         fill.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("rows of %d restore points: %.2f ms (%.4f ms per row)\n", points, Median(build), perRow);

@@ -1,5 +1,6 @@
 #include "tests/gui/gui_test_util.h"
 
+#include "app/project_tree.h"
 #include "archive/pbf.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +125,14 @@ QAction* Action(QWidget* window, const char* name) {
     if (!action)
         qFatal("no action %s", name);
     return action;
+}
+
+TProjectTree* ProjectTree(TfrmVKMain& window) {
+    return Child<TProjectTree>(&window, "projectTree");
+}
+
+QTableView* PointList(TfrmVKMain& window) {
+    return Child<QTableView>(&window, "restorePointList");
 }
 
 void PrepareEnvironment() {

@@ -13,7 +13,12 @@
 
 class QAction;
 class QDialog;
+class QTableView;
 class QWidget;
+
+namespace vk {
+class TProjectTree;
+}
 
 namespace vk::test {
 
@@ -91,6 +96,19 @@ private:
 
 // The window's command of that name.
 QAction* Action(QWidget* window, const char* name);
+
+// The window's child of that type and object name; ends the test run when there is none.
+template <typename T>
+T* Child(QObject* window, const char* name) {
+    T* child = window->findChild<T*>(name);
+    if (!child)
+        qFatal("no child %s", name);
+    return child;
+}
+
+// The main window's project tree and restore point list.
+TProjectTree* ProjectTree(TfrmVKMain& window);
+QTableView* PointList(TfrmVKMain& window);
 
 // Gives the test process its own XDG_RUNTIME_DIR (Qt warns without one) and the offscreen platform.
 void PrepareEnvironment();

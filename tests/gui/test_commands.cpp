@@ -1,5 +1,6 @@
-// The main window's commands: where they appear, the window-level commands, the tool bar
-// layout, commands whose dialogs this build lacks, shrink and history export.
+// The main window's commands: each menu entry and shortcut runs its command, the window-level
+// commands, the tool bar layout, commands whose dialogs this build lacks, shrink and history
+// export.
 #include "app/customize.h"
 #include "app/main.h"
 #include "app/project_tree.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -26,18 +29,20 @@ using namespace vk;
 
 namespace {
 
-// A menu's items as their captions, "-" for separators.
-QStringList Items(const QList<QAction*>& actions) {
-    QStringList items;
-    for (QAction* action : actions)
-        items.append(action->isSeparator() ? QString("-") : action->menu() ? action->menu()->title() : action->text());
-    return items;
+// The menu bar's entry of that command, as the user reaches it.
+QAction* MenuEntry(TfrmVKMain& window, const QString& name) {
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->objectName() == name)
+                    return entry;
+    return nullptr;
 }
 
-QMenu* MenuNamed(TfrmVKMain& window, const QString& title) {
-    for (QAction* action : window.ammbMainMenu->actions())
-        if (action->menu() && action->menu()->title() == title)
-            return action->menu();
+QAction* TrayEntry(TfrmVKMain& window, const QString& text) {
+    for (QAction* entry : test::Child<QMenu>(&window, "trayMenu")->actions())
+        if (entry->text() == text)
+            return entry;
     return nullptr;
 }
 
@@ -55,16 +60,163 @@ void WriteRandomFile(const QString& path, int size) {
     file.write(data);
 }
 
+enum class TSelect { Nothing, Project, Group };
+
+// One command as the user reaches it, with the selection it needs and what it visibly does.
+struct TCommandRow {
+    const char* Entry; // a command's object name in the menus, or "tray:" and the tray menu's text
+    TSelect Select;
+    QString Seen;
+    bool StartMinimized = false;
+};
+
+// A window with the group "G" holding the project "commands" (two restore points and dead bytes
+// to shrink); every project dialog, box, modal window, shell call and visible change is recorded
+// as one line.
+class TCommandBench {
+public:
+    explicit TCommandBench(const TCommandRow& row) : FRow(row) {
+        const QString archive = FFixture.Archive("commands", 2);
+        FOther = FFixture.Archive("other", 1);
+        AddDeadBytes(archive);
+        TProjectDialogs dialogs;
+        dialogs.Options = [this](QWidget*) {
+            Record("Options dialog");
+            return false;
+        };
+        dialogs.NewProject = [this](QWidget*, const std::function<bool(const std::string&)>&) {
+            Record("New project dialog");
+            return QString();
+        };
+        dialogs.Backup = [this](QWidget*, TPBF&) { Record("Backup dialog"); };
+        dialogs.ToDoList = [this](QWidget*, TPBF&) { Record("ToDo list dialog"); };
+        dialogs.Properties = [this](QWidget*, TPBF&) {
+            Record("Properties dialog");
+            return false;
+        };
+        dialogs.Restore = [this](QWidget*, TPBF&, int) { Record("Restore dialog"); };
+        TfrmVKMain& window = FFixture.Open({}, dialogs);
+        FGroup = window.AddGroupNode(nullptr, "G");
+        FProject = window.AttachProjectBackupFile(FGroup, archive);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        test::ProjectTree(window)->SelectNode(row.Select == TSelect::Project ? FProject
+                                              : row.Select == TSelect::Group ? FGroup
+                                                                             : nullptr);
+        if (row.Select == TSelect::Project)
+            test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(0, 0));
+        if (row.StartMinimized)
+            window.showMinimized();
+    }
+
+    TfrmVKMain& Window() { return FFixture.Window(); }
+    QAction* Entry() {
+        const QString entry = FRow.Entry;
+        return entry.startsWith("tray:") ? TrayEntry(Window(), entry.mid(5)) : MenuEntry(Window(), entry);
+    }
+
+    // What `trigger` did.
+    QStringList Run(const std::function<void()>& trigger) {
+        TfrmVKMain& window = Window();
+        if (FRow.Seen.startsWith("window: "))
+            test::WhenModalShown([this](QDialog* dialog) {
+                Record("window: " + dialog->windowTitle());
+                dialog->reject();
+            });
+        TFileDialog::SetNextFileNames({FOther});
+        TFileDialog::SetNextFileName(FFixture.Path("history.htm"));
+        const int projects = Projects();
+        const std::int64_t size = QFileInfo(FFixture.Path("commands.pbf")).size();
+        const bool minimized = window.isMinimized();
+        const bool inGroup = FProject->parent() == FGroup;
+        test::TBoxAnswers boxes;
+        test::TShellRecorder shell;
+        trigger();
+        for (const TBoxCall& call : boxes.Calls())
+            Record("box: " + call.Text);
+        for (const auto& [file, verb] : shell.Calls())
+            Record("shell: " + (file.endsWith("/Vorkeep.html") ? QString("manual") : file));
+        if (Projects() != projects)
+            Record(QString("projects %1 -> %2").arg(projects).arg(Projects()));
+        if (QFileInfo(FFixture.Path("commands.pbf")).size() < size)
+            Record("archive shrunk");
+        if (QFile::exists(FFixture.Path("history.htm")))
+            Record("history written");
+        if (inGroup && FProject->parent() == nullptr)
+            Record("moved to root");
+        if (!window.isVisible())
+            Record("closed");
+        else if (window.isMinimized() != minimized)
+            Record(minimized ? "restored" : "minimized");
+        return FSeen;
+    }
+
+private:
+    void Record(const QString& line) { FSeen << line; }
+    int Projects() {
+        int count = 0;
+        for (TProjectNode* node : test::ProjectTree(Window())->AllNodes())
+            count += node->IsProject() ? 1 : 0;
+        return count;
+    }
+    void AddDeadBytes(const QString& archive) {
+        WriteRandomFile(FFixture.Path("commands-src/blob.bin"), 4000);
+        TPBF pbf(archive.toStdString());
+        QCOMPARE(pbf.Open(), kOpenOk);
+        pbf.Backup({}, "with blob", true);
+        pbf.DeleteLastPoint();
+        pbf.Close();
+    }
+
+    TCommandRow FRow;
+    test::TMainFixture FFixture;
+    QString FOther;
+    TProjectNode* FGroup = nullptr;
+    TProjectNode* FProject = nullptr;
+    QStringList FSeen;
+};
+
+QList<TCommandRow> CommandRows() {
+    return {
+        {"aOptions", TSelect::Nothing, "Options dialog"},
+        {"aCustomize", TSelect::Nothing, "window: Customize"},
+        {"aMinimize", TSelect::Nothing, "minimized"},
+        {"aExit", TSelect::Nothing, "closed"},
+        {"aBackup", TSelect::Project, "Backup dialog"},
+        {"aProjectNew", TSelect::Nothing, "New project dialog"},
+        {"aProjectAttach", TSelect::Nothing, "projects 1 -> 2"},
+        {"aProjectDetach", TSelect::Project, "box: Remove this project from the list?"},
+        {"aShrink", TSelect::Project, "archive shrunk"},
+        {"aExportHistory", TSelect::Project, "history written"},
+        {"aToDoList", TSelect::Project, "ToDo list dialog"},
+        {"aProjectProperties", TSelect::Project, "Properties dialog"},
+        {"aGroupAddRoot", TSelect::Nothing, "window: Enter new root node name:"},
+        {"aGroupAdd", TSelect::Group, "window: Enter new node name:"},
+        {"aGroupRename", TSelect::Group, "window: Adding new node name:"},
+        {"aGroupDelete", TSelect::Group, "box: You cann't delete non empty group!"},
+        {"aMoveToRoot", TSelect::Project, "moved to root"},
+        {"aRPOpen", TSelect::Project, "Restore dialog"},
+        {"aRPDelete", TSelect::Project, "box: Delete last restore point?"},
+        {"aRPDeleteAll", TSelect::Project, "box: Do you really want to delete all backups?"},
+        {"aHelp", TSelect::Nothing, "shell: manual"},
+        {"aWebSite", TSelect::Nothing, "shell: " + QString(WebSiteAddress())},
+        {"aAbout", TSelect::Nothing, "window: About"},
+        {"tray:About", TSelect::Nothing, "window: About"},
+        {"tray:Restore", TSelect::Nothing, "restored", true},
+        {"tray:Exit", TSelect::Nothing, "closed"},
+    };
+}
+
 } // namespace
 
 class TestCommands : public QObject {
     Q_OBJECT
 private slots:
-    void menusAsDesigned_data();
-    void menusAsDesigned();
-    void captionsAndShortcuts_data();
-    void captionsAndShortcuts();
-    void toolBarAndPopups();
+    void menuEntriesRunTheirCommands();
+    void shortcutsRunTheirCommands();
+    void shortcutsAreUnique();
+    void popupsAndToolBarOfferTheCommands();
+    void windowAndTray();
     void initialStateDisablesSelectionCommands();
     void rightClickOnToolBarOffersCustomize();
     void minimizeWithoutTrayGoesToTaskBar();
@@ -82,87 +234,77 @@ private slots:
     void exitSavesConfiguration();
 };
 
-void TestCommands::menusAsDesigned_data() {
-    QTest::addColumn<QString>("menu");
-    QTest::addColumn<QStringList>("items");
-    QTest::newRow("File") << "&File" << QStringList{"&Options", "&Customize", "-", "&Minimize", "&Exit"};
-    QTest::newRow("Project")
-        << "&Project"
-        << QStringList{"&Backup",         "-", "&New",          "&Attach",       "&Detach", "Shrink file", "-",
-                       "&Export history", "-", "&ToDo list...", "&Properties..."};
-    QTest::newRow("Group") << "&Group" << QStringList{"&Group add to root", "G&roup add", "Gr&oup rename",
-                                                      "Group delete",       "-",          "&Move to root"};
-    QTest::newRow("Restore point") << "&Restore point"
-                                   << QStringList{"&Open (restore)", "-", "&Delete last", "D&elete all"};
-    QTest::newRow("Help") << "&Help" << QStringList{"&Help", "&Web site", "&About"};
+// Each entry of the menu bar and the tray menu does what it says, on the selection it is
+// offered for.
+void TestCommands::menuEntriesRunTheirCommands() {
+    for (const TCommandRow& row : CommandRows()) {
+        TCommandBench bench(row);
+        QAction* entry = bench.Entry();
+        QVERIFY2(entry, row.Entry);
+        QVERIFY2(entry->isEnabled(), row.Entry);
+        QCOMPARE(bench.Run([entry] { entry->trigger(); }), QStringList({row.Seen}));
+    }
 }
 
-void TestCommands::menusAsDesigned() {
-    QFETCH(QString, menu);
-    QFETCH(QStringList, items);
+// A command's shortcut, pressed in the window, does what its menu entry does.
+void TestCommands::shortcutsRunTheirCommands() {
+    int pressed = 0;
+    for (const TCommandRow& row : CommandRows()) {
+        if (QString(row.Entry).startsWith("tray:"))
+            continue;
+        TCommandBench bench(row);
+        const QKeySequence shortcut = test::Action(&bench.Window(), row.Entry)->shortcut();
+        if (shortcut.isEmpty())
+            continue;
+        bench.Window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&bench.Window()));
+        QCOMPARE(bench.Run([&] { QTest::keySequence(&bench.Window(), shortcut); }), QStringList({row.Seen}));
+        ++pressed;
+    }
+    QVERIFY(pressed > 0);
+}
+
+// Two commands on one key would make Qt run neither.
+void TestCommands::shortcutsAreUnique() {
     test::TMainFixture fixture;
     TfrmVKMain& window = fixture.Open();
-    QCOMPARE(Items(window.ammbMainMenu->actions()),
-             QStringList({"&File", "&Project", "&Group", "&Restore point", "&Help"}));
-    QMenu* found = MenuNamed(window, menu);
-    QVERIFY(found);
-    QCOMPARE(Items(found->actions()), items);
+    QHash<QString, QString> owners;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        // The tray's Exit only shows the key of the window's Exit.
+        if (action->shortcut().isEmpty() || action->shortcutContext() == Qt::WidgetShortcut)
+            continue;
+        const QString key = action->shortcut().toString();
+        QVERIFY2(!owners.contains(key), qPrintable(key + ": " + owners.value(key) + ", " + action->objectName()));
+        owners.insert(key, action->objectName());
+    }
+    QVERIFY(!owners.isEmpty());
 }
 
-void TestCommands::captionsAndShortcuts_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("shortcut");
-    const QList<QPair<QString, QString>> rows = {{"aOptions", "Ctrl+O"},
-                                                 {"aCustomize", ""},
-                                                 {"aMinimize", "Ctrl+M"},
-                                                 {"aMaximize", ""},
-                                                 {"aExit", "Ctrl+X"},
-                                                 {"aBackup", ""},
-                                                 {"aProjectNew", "Ctrl+N"},
-                                                 {"aProjectAttach", "Ctrl+A"},
-                                                 {"aProjectDetach", "Ctrl+D"},
-                                                 {"aShrink", ""},
-                                                 {"aExportHistory", "Ctrl+E"},
-                                                 {"aToDoList", "Ctrl+T"},
-                                                 {"aProjectProperties", "Ctrl+P"},
-                                                 {"aGroupAddRoot", ""},
-                                                 {"aGroupAdd", "Ctrl+G"},
-                                                 {"aGroupRename", ""},
-                                                 {"aGroupDelete", ""},
-                                                 {"aMoveToRoot", ""},
-                                                 {"aRPOpen", ""},
-                                                 {"aRPDelete", ""},
-                                                 {"aRPDeleteAll", ""},
-                                                 {"aHelp", "Ctrl+H"},
-                                                 {"aWebSite", ""},
-                                                 {"aAbout", ""}};
-    for (const auto& [name, shortcut] : rows)
-        QTest::newRow(qPrintable(name)) << name << shortcut;
-}
-
-void TestCommands::captionsAndShortcuts() {
-    QFETCH(QString, name);
-    QFETCH(QString, shortcut);
-    test::TMainFixture fixture;
-    QAction* action = test::Action(&fixture.Open(), qPrintable(name));
-    QCOMPARE(action->shortcut().toString(), shortcut);
-    QVERIFY(!action->icon().isNull());
-}
-
-void TestCommands::toolBarAndPopups() {
+// The context menus and the tool bar offer the window's commands themselves, so they run what
+// the menu bar runs.
+void TestCommands::popupsAndToolBarOfferTheCommands() {
     test::TMainFixture fixture;
     TfrmVKMain& window = fixture.Open();
-    QCOMPARE(window.ToolBarLayout(), QStringList({"aExit", "-", "aProjectNew", "aProjectAttach", "-", "aToDoList", "-",
-                                                  "aBackup", "aRPOpen", "aRPDelete", "-", "aMinimize"}));
-    QCOMPARE(
-        Items(window.pabProjectTree->actions()),
-        QStringList({"&Backup", "&ToDo list...", "&Export history", "&Properties...", "-", "&New", "&Attach", "&Detach",
-                     "-", "&Group add to root", "G&roup add", "Gr&oup rename", "Group delete", "-", "&Move to root"}));
-    QCOMPARE(Items(window.pabRPList->actions()), QStringList({"&Open (restore)"}));
-    QCOMPARE(Items(window.pabTollBar->actions()), QStringList({"&Customize"}));
-    QCOMPARE(Items(window.pabTray->actions()), QStringList({"About", "Restore", "Exit"}));
-    QCOMPARE(window.pabTray->actions()[2]->shortcut().toString(), QString("Ctrl+X"));
-    QCOMPARE(window.tiMain->toolTip(), QString("Vorkeep"));
+    const QList<QAction*> commands = window.actions();
+    QList<QAction*> offered = test::Child<QToolBar>(&window, "mainToolBar")->actions();
+    for (const char* popup : {"projectTreeMenu", "restorePointListMenu", "toolBarMenu"})
+        offered += test::Child<QMenu>(&window, popup)->actions();
+    int entries = 0;
+    for (QAction* action : offered) {
+        if (action->isSeparator())
+            continue;
+        QVERIFY2(commands.contains(action), qPrintable(action->text()));
+        QVERIFY2(MenuEntry(window, action->objectName()) == action, qPrintable(action->objectName()));
+        ++entries;
+    }
+    QVERIFY(entries > 0);
+}
+
+void TestCommands::windowAndTray() {
+    test::TMainFixture fixture;
+    TfrmVKMain& window = fixture.Open();
+    QCOMPARE(TrayEntry(window, "Exit")->shortcut().toString(), QString("Ctrl+X"));
+    QCOMPARE(test::Child<QSystemTrayIcon>(&window, "trayIcon")->toolTip(), QString("Vorkeep"));
     QCOMPARE(window.windowTitle(), QString("Vorkeep"));
     QCOMPARE(window.size(), QSize(700, 500));
     QCOMPARE(window.minimumSize(), QSize(640, 400));
@@ -176,11 +318,11 @@ void TestCommands::initialStateDisablesSelectionCommands() {
          {"aToDoList", "aBackup", "aProjectDetach", "aExportHistory", "aProjectProperties", "aShrink", "aGroupAdd",
           "aGroupRename", "aGroupDelete", "aMoveToRoot", "aRPOpen", "aRPDelete", "aRPDeleteAll"})
         QVERIFY2(!test::Action(&window, name)->isEnabled(), name);
-    QVERIFY(window.aGroupAddRoot->isEnabled());
+    QVERIFY(test::Action(&window, "aGroupAddRoot")->isEnabled());
     // Showing the window applies the selection again.
     window.show();
-    QVERIFY(window.aBackup->isEnabled());
-    QVERIFY(window.aRPDeleteAll->isEnabled());
+    QVERIFY(test::Action(&window, "aBackup")->isEnabled());
+    QVERIFY(test::Action(&window, "aRPDeleteAll")->isEnabled());
 }
 
 void TestCommands::rightClickOnToolBarOffersCustomize() {
@@ -188,11 +330,13 @@ void TestCommands::rightClickOnToolBarOffersCustomize() {
     TfrmVKMain& window = fixture.Open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QPoint pos(window.ammbMainBar->width() / 2, 5); // beside the buttons
-    QTest::mouseRelease(window.ammbMainBar, Qt::RightButton, {}, pos);
-    QTRY_VERIFY(window.pabTollBar->isVisible());
-    QCOMPARE(window.pabTollBar->pos(), window.ammbMainBar->mapToGlobal(pos) + QPoint(0, 23));
-    window.pabTollBar->close();
+    auto* toolBar = test::Child<QToolBar>(&window, "mainToolBar");
+    auto* menu = test::Child<QMenu>(&window, "toolBarMenu");
+    const QPoint pos(toolBar->width() / 2, 5); // beside the buttons
+    QTest::mouseRelease(toolBar, Qt::RightButton, {}, pos);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->pos(), toolBar->mapToGlobal(pos) + QPoint(0, 23));
+    menu->close();
 }
 
 void TestCommands::minimizeWithoutTrayGoesToTaskBar() {
@@ -201,22 +345,22 @@ void TestCommands::minimizeWithoutTrayGoesToTaskBar() {
     TfrmVKMain& window = fixture.Open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.aMinimize->trigger();
+    test::Action(&window, "aMinimize")->trigger();
     QVERIFY(window.isMinimized());
     QVERIFY(window.isVisible()); // still reachable from the task bar
-    QVERIFY(!window.tiMain->isVisible());
+    QVERIFY(!test::Child<QSystemTrayIcon>(&window, "trayIcon")->isVisible());
 }
 
 void TestCommands::restoreBringsWindowBack() {
     test::TMainFixture fixture;
     TfrmVKMain& window = fixture.Open();
     window.hide();
-    window.tiMain->show();
-    window.aMaximize->trigger();
+    test::Child<QSystemTrayIcon>(&window, "trayIcon")->show();
+    test::Action(&window, "aMaximize")->trigger();
     QVERIFY(window.isVisible());
-    QVERIFY(!window.tiMain->isVisible());
+    QVERIFY(!test::Child<QSystemTrayIcon>(&window, "trayIcon")->isVisible());
     window.showMinimized();
-    window.pabTray->actions()[1]->trigger(); // the tray menu's Restore
+    test::Child<QMenu>(&window, "trayMenu")->actions()[1]->trigger(); // the tray menu's Restore
     QVERIFY(!window.isMinimized());
 }
 
@@ -224,8 +368,8 @@ void TestCommands::helpWebSiteAndAbout() {
     test::TMainFixture fixture;
     TfrmVKMain& window = fixture.Open();
     test::TShellRecorder shell;
-    window.aHelp->trigger();
-    window.aWebSite->trigger();
+    test::Action(&window, "aHelp")->trigger();
+    test::Action(&window, "aWebSite")->trigger();
     QCOMPARE(shell.Calls().size(), 2);
     QVERIFY(shell.Calls()[0].first.endsWith("/Vorkeep.html"));
     QCOMPARE(shell.Calls()[0].second, QString("Open"));
@@ -233,7 +377,7 @@ void TestCommands::helpWebSiteAndAbout() {
     bool shown = false;
     test::WhenDialogShown<TAboutBox>([&](TAboutBox* box) { shown = box->ProductName->text() == "Vorkeep"; },
                                      QDialog::Accepted);
-    window.aAbout->trigger();
+    test::Action(&window, "aAbout")->trigger();
     QVERIFY(shown);
 }
 
@@ -277,7 +421,7 @@ void TestCommands::customizeChangesToolBar() {
             dialog->accept();
         },
         QDialog::Accepted);
-    window.aCustomize->trigger();
+    test::Action(&window, "aCustomize")->trigger();
     QCOMPARE(window.ToolBarLayout(), QStringList({"aProjectNew", "aProjectAttach", "-", "aToDoList", "-", "aBackup",
                                                   "aRPOpen", "aRPDelete", "-", "aWebSite", "aMinimize"}));
     window.ConfigSave();
@@ -286,7 +430,7 @@ void TestCommands::customizeChangesToolBar() {
     // Cancelling keeps the bar as it is.
     test::WhenDialogShown<TfrmVKCustomize>([](TfrmVKCustomize* dialog) { dialog->btnReset->click(); },
                                            QDialog::Rejected);
-    again.aCustomize->trigger();
+    test::Action(&again, "aCustomize")->trigger();
     QCOMPARE(again.ToolBarLayout().first(), QString("aProjectNew"));
 }
 
@@ -302,13 +446,13 @@ void TestCommands::commandsWithoutDialogSaySo() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a", 1);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, a));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
     test::TBoxAnswers boxes;
-    QMetaObject::invokeMethod(&window, qPrintable(name + "Execute"));
+    test::Action(&window, qPrintable(name))->trigger();
     QCOMPARE(boxes.Single().Kind, TBoxKind::Info);
     QVERIFY(boxes.Single().Text.contains("not available"));
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
-    QVERIFY(window.FParamsAllowed);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
+    QVERIFY(!window.State().ParametersHeld());
 }
 
 void TestCommands::backupNeedsProjectFolder() {
@@ -319,9 +463,9 @@ void TestCommands::backupNeedsProjectFolder() {
     TProjectDialogs dialogs;
     dialogs.Backup = [&](QWidget*, TPBF&) { opened = true; };
     TfrmVKMain& window = fixture.Open({}, dialogs);
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, a));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
     test::TBoxAnswers boxes;
-    window.aBackup->trigger();
+    test::Action(&window, "aBackup")->trigger();
     QVERIFY(!opened);
     QCOMPARE(boxes.Single().Text, QString("The project folder not exists. Please choose the project folder in the "
                                           "project properties window."));
@@ -339,7 +483,7 @@ void TestCommands::attachingADamagedArchiveShowsTheDamage() {
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
     QCOMPARE(boxes.Single().Text,
              QString("The archive is damaged: the name list of restore point 0 cannot be unpacked."));
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 0);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 0);
 }
 
 void TestCommands::optionsAppliesInfoPanelAtOnce() {
@@ -351,9 +495,9 @@ void TestCommands::optionsAppliesInfoPanelAtOnce() {
     };
     TfrmVKMain& window = fixture.Open({}, dialogs);
     window.show();
-    QVERIFY(window.pnlInfo->isVisible());
-    window.aOptions->trigger();
-    QVERIFY(!window.pnlInfo->isVisible());
+    QVERIFY(test::Child<QWidget>(&window, "infoPanel")->isVisible());
+    test::Action(&window, "aOptions")->trigger();
+    QVERIFY(!test::Child<QWidget>(&window, "infoPanel")->isVisible());
     QFile file(fixture.ConfigFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("ShowInfoPanel=\"False\""));
@@ -365,36 +509,36 @@ void TestCommands::shrinkOfferedOnlyWithSlack() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a", 1);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, a));
-    QVERIFY(!window.aShrink->isEnabled());
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
+    QVERIFY(!test::Action(&window, "aShrink")->isEnabled());
     WriteRandomFile(fixture.Path("a-src/blob.bin"), 4000);
-    window.FCurrentPBF->Backup({}, "with blob", true);
+    window.State().Current()->Backup({}, "with blob", true);
     window.ShowProjectInfo();
-    QVERIFY(!window.aShrink->isEnabled());
-    window.vstRestorePointList->setCurrentIndex(window.vstRestorePointList->model()->index(0, 0));
+    QVERIFY(!test::Action(&window, "aShrink")->isEnabled());
+    test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(0, 0));
     test::TBoxAnswers boxes;
     boxes.Queue(true);
-    window.aRPDelete->trigger();
-    QVERIFY(window.FCurrentPBF->ArchiveSize() - window.FCurrentPBF->DataSize() > 1024);
-    QVERIFY(window.aShrink->isEnabled());
-    window.aShrink->trigger();
+    test::Action(&window, "aRPDelete")->trigger();
+    QVERIFY(window.State().Current()->ArchiveSize() - window.State().Current()->DataSize() > 1024);
+    QVERIFY(test::Action(&window, "aShrink")->isEnabled());
+    test::Action(&window, "aShrink")->trigger();
     QVERIFY(boxes.Calls().size() == 1); // no question before shrinking
-    QVERIFY(!window.aShrink->isEnabled());
-    QVERIFY(window.FCurrentPBF->ArchiveSize() - window.FCurrentPBF->DataSize() <= 1024);
-    QCOMPARE(window.FCurrentPBF->PointCount(), 1);
+    QVERIFY(!test::Action(&window, "aShrink")->isEnabled());
+    QVERIFY(window.State().Current()->ArchiveSize() - window.State().Current()->DataSize() <= 1024);
+    QCOMPARE(window.State().Current()->PointCount(), 1);
 }
 
 void TestCommands::exportHistory() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("Hist", 2);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, a));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
     TFileDialog::SetNextFileName({});
-    window.aExportHistory->trigger();
+    test::Action(&window, "aExportHistory")->trigger();
     QCOMPARE(TFileDialog::LastProposedName(), QString("Hist.htm"));
     QVERIFY(!QFile::exists(fixture.Path("Hist.htm")));
     TFileDialog::SetNextFileName(fixture.Path("out.htm"));
-    window.aExportHistory->trigger();
+    test::Action(&window, "aExportHistory")->trigger();
     QFile page(fixture.Path("out.htm"));
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QByteArray html = page.readAll();
@@ -403,9 +547,9 @@ void TestCommands::exportHistory() {
     QVERIFY(html.endsWith("</body></html>"));
 
     // A slash in the project name does not lead the proposal into another folder.
-    window.FCurrentPBF->SetProperties("front/back", "", window.FCurrentPBF->FProjectFolder, "", "");
+    window.State().Current()->SetProperties("front/back", "", window.State().Current()->FProjectFolder, "", "");
     TFileDialog::SetNextFileName({});
-    window.aExportHistory->trigger();
+    test::Action(&window, "aExportHistory")->trigger();
     QCOMPARE(TFileDialog::LastProposedName(), QString("front_back.htm"));
 }
 
@@ -414,7 +558,7 @@ void TestCommands::exitSavesConfiguration() {
     TfrmVKMain& window = fixture.Open();
     window.show();
     window.AddGroupNode(nullptr, "at exit");
-    window.aExit->trigger();
+    test::Action(&window, "aExit")->trigger();
     QVERIFY(!window.isVisible());
     QFile file(fixture.ConfigFile());
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -31,7 +31,7 @@ QByteArray ReadFile(const QString& path) {
 // expanded group, "[p]" a project.
 QString TreeText(TfrmVKMain& window) {
     QString text;
-    for (TProjectNode* node : window.tvProjectTree->AllNodes()) {
+    for (TProjectNode* node : test::ProjectTree(window)->AllNodes()) {
         int depth = 0;
         for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
             ++depth;
@@ -88,16 +88,16 @@ void TestConfig::roundTripOfNestedTree() {
     window.AddGroupNode(nullptr, "Collapsed");
     work->setExpanded(true);
     inner->setExpanded(true);
-    window.tvProjectTree->SelectNode(selected);
+    test::ProjectTree(window)->SelectNode(selected);
     const QString before = TreeText(window);
     window.ConfigSave();
     QVERIFY(ReadFile(fixture.ConfigFile()).contains("Name=\"Work &amp; &quot;more&quot;\""));
 
     TfrmVKMain& again = fixture.Open();
     QCOMPARE(TreeText(again), before);
-    QCOMPARE(again.FCurrentPBF->FFileName, b.toStdString());
+    QCOMPARE(again.State().Current()->FFileName, b.toStdString());
     // The archives were attached again and are open.
-    for (TProjectNode* node : again.tvProjectTree->AllNodes())
+    for (TProjectNode* node : test::ProjectTree(again)->AllNodes())
         if (node->IsProject())
             QVERIFY(node->PBF()->IsOpen());
 }
@@ -116,7 +116,7 @@ void TestConfig::optionsRoundTrip() {
     TfrmVKMain& again = fixture.Open();
     QVERIFY(Settings.Minimize);
     QVERIFY(!Settings.ShowInfoPanel);
-    QVERIFY(again.pnlInfo->isHidden());
+    QVERIFY(test::Child<QWidget>(&again, "infoPanel")->isHidden());
     QCOMPARE(again.ToolBarLayout(), QStringList({"aBackup", "-", "aExit"}));
     // The stored layout is Base64 text.
     const std::string decoded = Base64Decode(Settings.ActionManagerInfo);
@@ -130,7 +130,7 @@ void TestConfig::deletedArchiveIsDroppedSilently() {
     const QString gone = fixture.Archive("gone");
     TfrmVKMain& window = fixture.Open();
     window.AttachProjectBackupFile(nullptr, kept);
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, gone));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, gone));
     window.ConfigSave();
     fixture.Close();
     QVERIFY(QFile::remove(gone));
@@ -150,8 +150,8 @@ void TestConfig::noFileGivesDefaults() {
     TfrmVKMain& window = fixture.Open();
     QVERIFY(!Settings.Minimize);
     QVERIFY(Settings.ShowInfoPanel);
-    QVERIFY(!window.pnlInfo->isHidden());
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 0);
+    QVERIFY(!test::Child<QWidget>(&window, "infoPanel")->isHidden());
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 0);
     QVERIFY(!QFile::exists(fixture.ConfigFile()));
 }
 
@@ -201,7 +201,7 @@ void TestConfig::documentWithoutOptionsHidesInfoPanel() {
     Settings = TSettings{};
     TfrmVKMain& window = fixture.Open();
     QVERIFY(!Settings.Minimize);
-    QVERIFY(window.pnlInfo->isHidden());
+    QVERIFY(test::Child<QWidget>(&window, "infoPanel")->isHidden());
 }
 
 void TestConfig::emptyLayoutIsCapturedAtLoad() {
@@ -248,7 +248,7 @@ void TestConfig::unwritableFileIsReported() {
     test::TBoxAnswers boxes;
     window.ConfigSave();
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
 }
 
 void TestConfig::exitWithUnwritableFileShowsOneBox() {
@@ -258,7 +258,7 @@ void TestConfig::exitWithUnwritableFileShowsOneBox() {
     TfrmVKMain window(setup);
     window.show();
     test::TBoxAnswers boxes;
-    window.aExit->trigger();
+    test::Action(&window, "aExit")->trigger();
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
     QVERIFY(!window.isVisible());
 }

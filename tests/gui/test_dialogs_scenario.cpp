@@ -218,9 +218,9 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
         },
         QDialog::Rejected);
     test::Action(&window, "aProjectNew")->trigger();
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
-    window.tvProjectTree->SelectNode(window.tvProjectTree->topLevelItem(0));
-    QVERIFY(window.FCurrentPBF);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
+    test::ProjectTree(window)->SelectNode(test::ProjectTree(window)->topLevelItem(0));
+    QVERIFY(window.State().Current());
 
     test::WhenDialogShown<TBackupDialog>(
         [](TBackupDialog* dialog) {
@@ -229,7 +229,7 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
         },
         QDialog::Rejected);
     test::Action(&window, "aBackup")->trigger();
-    QCOMPARE(window.vstRestorePointList->model()->rowCount(), 1);
+    QCOMPARE(test::PointList(window)->model()->rowCount(), 1);
 
     QString listCaption, propertiesName;
     test::WhenDialogShown<TToDoListDialog>([&](TToDoListDialog* list) { listCaption = list->windowTitle(); },
@@ -242,12 +242,12 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
     QCOMPARE(propertiesName, QString("Commands"));
 
     int files = -1;
-    window.vstRestorePointList->setCurrentIndex(window.vstRestorePointList->model()->index(0, 0));
+    test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(0, 0));
     test::WhenDialogShown<TRestoreDialog>([&](TRestoreDialog* dialog) { files = dialog->Model()->Tree().NodeCount(); },
-                                          QDialog::Rejected);
+                                         QDialog::Rejected);
     test::Action(&window, "aRPOpen")->trigger();
     QCOMPARE(files, 3); // the project, src and main.c
-    QVERIFY(window.FParamsAllowed);
+    QVERIFY(!window.State().ParametersHeld());
 }
 
 VK_GUI_TEST_MAIN(TestDialogsScenario)

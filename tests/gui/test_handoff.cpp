@@ -46,15 +46,15 @@ void Touch(const QString& folder) {
 
 int ProjectCount(TfrmVKMain& window) {
     int count = 0;
-    for (TProjectNode* node : window.tvProjectTree->AllNodes())
+    for (TProjectNode* node : test::ProjectTree(window)->AllNodes())
         count += node->IsProject() ? 1 : 0;
     return count;
 }
 
 void Handoff(TfrmVKMain& window, const QStringList& parameters) {
-    window.WMHandoffStart(static_cast<int>(parameters.size()));
+    window.HandoffStarted(static_cast<int>(parameters.size()));
     for (const QString& parameter : parameters)
-        window.WMHandoffParam(parameter);
+        window.HandoffParameter(parameter);
 }
 
 } // namespace
@@ -92,10 +92,10 @@ void TestHandoff::switchAppliesToFollowingFilesOnly() {
     QCOMPARE(points.Count, 2);
     QCOMPARE(points.LastDescription, std::string("Auto backup!"));
     QCOMPARE(points.LastVersion, std::string("1.0.0.0")); // the newest version again
-    QCOMPARE(window.FCurrentPBF->FFileName, b.toStdString());
-    QCOMPARE(window.FBackgroundNode, nullptr);
-    QVERIFY(window.FParams.isEmpty());
-    QCOMPARE(window.vstRestorePointList->model()->rowCount(), 2); // the list was refreshed
+    QCOMPARE(window.State().Current()->FFileName, b.toStdString());
+    QCOMPARE(window.State().Background(), nullptr);
+    QVERIFY(window.State().Parameters().isEmpty());
+    QCOMPARE(test::PointList(window)->model()->rowCount(), 2); // the list was refreshed
 }
 
 void TestHandoff::parameterForms_data() {
@@ -197,13 +197,13 @@ void TestHandoff::emptyHandoffRestoresHiddenWindow() {
     test::TMainFixture fixture;
     TfrmVKMain& window = fixture.Open();
     QVERIFY(!window.isVisible());
-    window.WMHandoffStart(0);
+    window.HandoffStarted(0);
     QVERIFY(window.isVisible());
-    QVERIFY(!window.tiMain->isVisible());
+    QVERIFY(!test::Child<QSystemTrayIcon>(&window, "trayIcon")->isVisible());
     // Minimised to the task bar, it comes back as well.
     window.showMinimized();
     QVERIFY(window.isMinimized());
-    window.WMHandoffStart(0);
+    window.HandoffStarted(0);
     QVERIFY(!window.isMinimized());
 }
 
@@ -212,12 +212,12 @@ void TestHandoff::newHandoffReplacesPendingOne() {
     const QString a = fixture.Archive("a", 1);
     const QString b = fixture.Archive("b", 1);
     TfrmVKMain& window = fixture.Open();
-    window.WMHandoffStart(2);
-    window.WMHandoffParam(a);
+    window.HandoffStarted(2);
+    window.HandoffParameter(a);
     Handoff(window, {b});
-    window.WMHandoffParam("ignored: the list is full");
+    window.HandoffParameter("ignored: the list is full");
     QCOMPARE(ProjectCount(window), 1);
-    QCOMPARE(window.FCurrentPBF->FFileName, b.toStdString());
+    QCOMPARE(window.State().Current()->FFileName, b.toStdString());
 }
 
 void TestHandoff::parametersWaitForGuardedDialog() {
@@ -234,11 +234,11 @@ void TestHandoff::parametersWaitForGuardedDialog() {
     };
     TfrmVKMain& window = fixture.Open({a}, dialogs);
     window.show(); // showing applies the selection to the commands
-    window.aBackup->trigger();
+    test::Action(&window, "aBackup")->trigger();
     QCOMPARE(projectsDuringDialog, 1);
     QCOMPARE(ProjectCount(window), 2);
     QCOMPARE(ReadPoints(b).Count, 2);
-    QVERIFY(window.FParamsAllowed);
+    QVERIFY(!window.State().ParametersHeld());
 }
 
 // While the unattended backup runs, its project refuses the guarded commands; others work.
@@ -265,17 +265,15 @@ void TestHandoff::backgroundGuard() {
     int warnings = 0;
     QTimer::singleShot(0, &window, [&] {
         ran = true;
-        QVERIFY(window.FBackgroundNode);
-        QCOMPARE(window.SelectedNode(), window.FBackgroundNode);
-        window.vstRestorePointList->setCurrentIndex(window.vstRestorePointList->model()->index(0, 0));
-        const QList<void (TfrmVKMain::*)()> guarded = {
-            &TfrmVKMain::aBackupExecute,       &TfrmVKMain::aToDoListExecute,
-            &TfrmVKMain::aShrinkExecute,       &TfrmVKMain::aProjectPropertiesExecute,
-            &TfrmVKMain::aRPOpenExecute,       &TfrmVKMain::aProjectDetachExecute,
-            &TfrmVKMain::aRPDeleteExecute,     &TfrmVKMain::aRPDeleteAllExecute,
-            &TfrmVKMain::aExportHistoryExecute};
-        for (auto command : guarded)
-            (window.*command)();
+        QVERIFY(window.State().Background());
+        QCOMPARE(window.SelectedNode()->PBF(), window.State().Background());
+        test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(0, 0));
+        for (const char* name : {"aBackup", "aToDoList", "aShrink", "aProjectProperties", "aRPOpen", "aProjectDetach",
+                                 "aRPDelete", "aRPDeleteAll", "aExportHistory"}) {
+            QAction* command = test::Action(&window, name);
+            command->setEnabled(true); // Shrink is offered only with slack; the guard must hold anyway
+            command->trigger();
+        }
         warnings = static_cast<int>(boxes.Calls().size());
         for (const TBoxCall& call : boxes.Calls()) {
             QCOMPARE(call.Kind, TBoxKind::Warning);
@@ -283,12 +281,11 @@ void TestHandoff::backgroundGuard() {
                                         "with it until job ends!"));
         }
         // The same commands on another project work.
-        window.tvProjectTree->SelectNode(otherNode);
-        window.aBackupExecute();
-        window.aToDoListExecute();
-        window.aProjectPropertiesExecute();
-        window.vstRestorePointList->setCurrentIndex(window.vstRestorePointList->model()->index(0, 0));
-        window.aRPOpenExecute();
+        test::ProjectTree(window)->SelectNode(otherNode);
+        for (const char* name : {"aBackup", "aToDoList", "aProjectProperties"})
+            test::Action(&window, name)->trigger();
+        test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(0, 0));
+        test::Action(&window, "aRPOpen")->trigger();
     });
     Handoff(window, {"/backup", busy});
     QVERIFY(ran);
@@ -296,7 +293,7 @@ void TestHandoff::backgroundGuard() {
     QCOMPARE(otherDialogs, QStringList({"Backup other", "ToDo", "Properties", "Restore"}));
     QCOMPARE(ReadPoints(busy).Count, 3);
     QCOMPARE(ProjectCount(window), 2);
-    QCOMPARE(window.FBackgroundNode, nullptr);
+    QCOMPARE(window.State().Background(), nullptr);
 }
 
 // The backup runs on the window's thread; its progress object lets timers and painting through

@@ -46,13 +46,13 @@ void TestPlainText::mainWindowShowsNamesAsTyped() {
     window.show();
     TProjectNode* node = window.AttachProjectBackupFile(nullptr, archive);
     QVERIFY(node);
-    window.tvProjectTree->SelectNode(node);
+    test::ProjectTree(window)->SelectNode(node);
     QCOMPARE(node->text(0), QString("x<i>y"));
     QCOMPARE(Seen(node->data(0, Qt::ToolTipRole).toString()), archive);
-    QCOMPARE(Seen(window.lblFile), archive);
-    QCOMPARE(Seen(window.lblFolder), fixture.Path("x<i>y-src") + "/");
-    QCOMPARE(Seen(window.lblFile->toolTip()), archive);
-    QCOMPARE(Seen(window.lblFolder->toolTip()), fixture.Path("x<i>y-src") + "/");
+    QCOMPARE(Seen(test::Child<TPathLabel>(&window, "archiveFileLabel")), archive);
+    QCOMPARE(Seen(test::Child<TPathLabel>(&window, "projectFolderLabel")), fixture.Path("x<i>y-src") + "/");
+    QCOMPARE(Seen(test::Child<TPathLabel>(&window, "archiveFileLabel")->toolTip()), archive);
+    QCOMPARE(Seen(test::Child<TPathLabel>(&window, "projectFolderLabel")->toolTip()), fixture.Path("x<i>y-src") + "/");
 }
 
 void TestPlainText::backupAndProgressShowNamesAsTyped() {

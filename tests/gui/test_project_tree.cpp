@@ -109,12 +109,12 @@ void TestProjectTree::treeStaysSorted() {
     window.AddGroupNode(nullptr, "zeta");
     window.AddGroupNode(nullptr, "Beta");
     TProjectNode* first = window.AddGroupNode(nullptr, "alpha");
-    QCOMPARE(ChildTexts(nullptr, window.tvProjectTree), QStringList({"alpha", "Beta", "zeta", "alpha"}));
+    QCOMPARE(ChildTexts(nullptr, test::ProjectTree(window)), QStringList({"alpha", "Beta", "zeta", "alpha"}));
     // A renamed node takes its place at once.
-    window.tvProjectTree->SelectNode(first);
+    test::ProjectTree(window)->SelectNode(first);
     AnswerGroupName("omega", true);
-    window.aGroupRename->trigger();
-    QCOMPARE(ChildTexts(nullptr, window.tvProjectTree), QStringList({"Beta", "omega", "zeta", "alpha"}));
+    test::Action(&window, "aGroupRename")->trigger();
+    QCOMPARE(ChildTexts(nullptr, test::ProjectTree(window)), QStringList({"Beta", "omega", "zeta", "alpha"}));
 }
 
 void TestProjectTree::enablingFollowsSelection_data() {
@@ -141,20 +141,23 @@ void TestProjectTree::enablingFollowsSelection() {
                                            {"group", group},
                                            {"sub", window.AddGroupNode(group, "sub")},
                                            {"", nullptr}};
-    window.tvProjectTree->SelectNode(nodes.value(select));
+    test::ProjectTree(window)->SelectNode(nodes.value(select));
     for (QAction* action :
-         {window.aBackup, window.aToDoList, window.aExportHistory, window.aProjectDetach, window.aProjectProperties})
+         {test::Action(&window, "aBackup"), test::Action(&window, "aToDoList"), test::Action(&window, "aExportHistory"),
+          test::Action(&window, "aProjectDetach"), test::Action(&window, "aProjectProperties")})
         QCOMPARE(action->isEnabled(), expected[0]);
-    for (QAction* action : {window.aGroupAdd, window.aGroupRename, window.aGroupDelete})
+    for (QAction* action : {test::Action(&window, "aGroupAdd"), test::Action(&window, "aGroupRename"),
+                            test::Action(&window, "aGroupDelete")})
         QCOMPARE(action->isEnabled(), expected[1]);
-    QCOMPARE(window.aGroupAddRoot->isEnabled(), expected[2]);
-    QCOMPARE(window.aMoveToRoot->isEnabled(), expected[3]);
+    QCOMPARE(test::Action(&window, "aGroupAddRoot")->isEnabled(), expected[2]);
+    QCOMPARE(test::Action(&window, "aMoveToRoot")->isEnabled(), expected[3]);
     if (!expected[0]) {
-        for (QAction* action : {window.aShrink, window.aRPOpen, window.aRPDelete, window.aRPDeleteAll})
+        for (QAction* action : {test::Action(&window, "aShrink"), test::Action(&window, "aRPOpen"),
+                                test::Action(&window, "aRPDelete"), test::Action(&window, "aRPDeleteAll")})
             QVERIFY(!action->isEnabled());
-        QCOMPARE(window.FCurrentPBF, nullptr);
+        QCOMPARE(window.State().Current(), nullptr);
     } else {
-        QCOMPARE(window.FCurrentPBF, TProjectTree::Node(nodes.value(select))->PBF());
+        QCOMPARE(window.State().Current(), TProjectTree::Node(nodes.value(select))->PBF());
     }
 }
 
@@ -196,9 +199,9 @@ void TestProjectTree::dropRules() {
     QCOMPARE(TProjectTree::CanDrop(nodes.value(dragged), nodes.value(target)), accepted);
 
     // Dropping through the tree's own signal moves the node only when the rule allows it.
-    window.tvProjectTree->SelectNode(nodes.value(dragged));
+    test::ProjectTree(window)->SelectNode(nodes.value(dragged));
     QTreeWidgetItem* parentBefore = nodes.value(dragged)->parent();
-    emit window.tvProjectTree->nodeDropped(nodes.value(target));
+    emit test::ProjectTree(window)->nodeDropped(nodes.value(target));
     QCOMPARE(nodes.value(dragged)->parent(), accepted ? nodes.value(target) : parentBefore);
 }
 
@@ -213,8 +216,8 @@ void TestProjectTree::dropMovesSubtreeAndKeepsArchivesOpen() {
     TPBF* pbf = project->PBF();
     a->setExpanded(true);
     inner->setExpanded(true);
-    window.tvProjectTree->SelectNode(a);
-    emit window.tvProjectTree->nodeDropped(b);
+    test::ProjectTree(window)->SelectNode(a);
+    emit test::ProjectTree(window)->nodeDropped(b);
     QCOMPARE(a->parent(), b);
     QCOMPARE(project->parent(), inner);
     QCOMPARE(project->PBF(), pbf);
@@ -234,32 +237,32 @@ void TestProjectTree::groupCommands() {
     TfrmVKMain& window = fixture.Open();
     QString prompt;
     AnswerGroupName("Work & \"fun\"", true, &prompt);
-    window.aGroupAddRoot->trigger();
+    test::Action(&window, "aGroupAddRoot")->trigger();
     QCOMPARE(prompt, QString("Enter new root node name:"));
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
-    QTreeWidgetItem* work = window.tvProjectTree->topLevelItem(0);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
+    QTreeWidgetItem* work = test::ProjectTree(window)->topLevelItem(0);
     QCOMPARE(SavedConfig(fixture.ConfigFile()).Roots.at(0).Name, std::string("Work & \"fun\""));
 
-    window.tvProjectTree->SelectNode(work);
+    test::ProjectTree(window)->SelectNode(work);
     AnswerGroupName("Sub", true, &prompt);
-    window.aGroupAdd->trigger();
+    test::Action(&window, "aGroupAdd")->trigger();
     QCOMPARE(prompt, QString("Enter new node name:"));
-    QCOMPARE(ChildTexts(work, window.tvProjectTree), QStringList({"Sub"}));
+    QCOMPARE(ChildTexts(work, test::ProjectTree(window)), QStringList({"Sub"}));
 
     QString prefilled;
-    window.tvProjectTree->SelectNode(work->child(0));
+    test::ProjectTree(window)->SelectNode(work->child(0));
     AnswerGroupName("Renamed", true, &prompt, &prefilled);
-    window.aGroupRename->trigger();
+    test::Action(&window, "aGroupRename")->trigger();
     QCOMPARE(prompt, QString("Adding new node name:"));
     QCOMPARE(prefilled, QString("Sub"));
     QCOMPARE(work->child(0)->text(0), QString("Renamed"));
     QCOMPARE(SavedConfig(fixture.ConfigFile()).Roots.at(0).Children.at(0).Name, std::string("Renamed"));
 
-    window.tvProjectTree->SelectNode(work->child(0));
-    window.aGroupDelete->trigger();
+    test::ProjectTree(window)->SelectNode(work->child(0));
+    test::Action(&window, "aGroupDelete")->trigger();
     QCOMPARE(work->childCount(), 0);
-    QVERIFY(!window.aGroupDelete->isEnabled());
-    QVERIFY(!window.aGroupRename->isEnabled());
+    QVERIFY(!test::Action(&window, "aGroupDelete")->isEnabled());
+    QVERIFY(!test::Action(&window, "aGroupRename")->isEnabled());
     QVERIFY(SavedConfig(fixture.ConfigFile()).Roots.at(0).Children.empty());
 }
 
@@ -268,14 +271,14 @@ void TestProjectTree::deletingNonEmptyGroupIsRefused() {
     TfrmVKMain& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "full");
     window.AddGroupNode(group, "child");
-    window.tvProjectTree->SelectNode(group);
+    test::ProjectTree(window)->SelectNode(group);
     test::TBoxAnswers boxes;
-    window.aGroupDelete->trigger();
+    test::Action(&window, "aGroupDelete")->trigger();
     const TBoxCall box = boxes.Single();
     QCOMPARE(box.Kind, TBoxKind::Warning);
     QCOMPARE(box.Caption, QString("Warning!"));
     QCOMPARE(box.Text, QString("You cann't delete non empty group!"));
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
     QCOMPARE(group->childCount(), 1);
 }
 
@@ -283,15 +286,15 @@ void TestProjectTree::emptyOrCancelledNameChangesNothing() {
     test::TMainFixture fixture;
     TfrmVKMain& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "keep");
-    window.tvProjectTree->SelectNode(group);
+    test::ProjectTree(window)->SelectNode(group);
     AnswerGroupName("", true);
-    window.aGroupRename->trigger();
+    test::Action(&window, "aGroupRename")->trigger();
     AnswerGroupName("other", false);
-    window.aGroupRename->trigger();
+    test::Action(&window, "aGroupRename")->trigger();
     AnswerGroupName("", true);
-    window.aGroupAddRoot->trigger();
+    test::Action(&window, "aGroupAddRoot")->trigger();
     QCOMPARE(group->text(0), QString("keep"));
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
     QVERIFY(!QFile::exists(fixture.ConfigFile())); // nothing was saved
 }
 
@@ -303,10 +306,10 @@ void TestProjectTree::attachRefusesDuplicatesAndBadFiles() {
     TfrmVKMain& window = fixture.Open();
     test::TBoxAnswers boxes;
     QVERIFY(window.AttachProjectBackupFile(nullptr, archive));
-    window.tvProjectTree->SelectNode(nullptr);
+    test::ProjectTree(window)->SelectNode(nullptr);
     QCOMPARE(window.AttachProjectBackupFile(nullptr, fixture.Path("PROJ.pbf")), nullptr);
     QVERIFY(window.SelectedNode()); // the existing node is selected instead
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
     QVERIFY(boxes.Calls().isEmpty());
 
     // Missing and not-an-archive files are left out silently.
@@ -326,7 +329,7 @@ void TestProjectTree::attachRefusesDuplicatesAndBadFiles() {
     QCOMPARE(box.Kind, TBoxKind::Error);
     QCOMPARE(box.Caption, QString("Error!"));
     QCOMPARE(box.Text, QString("Cann't open read-only file!"));
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
 }
 
 void TestProjectTree::attachCommandSavesConfiguration() {
@@ -335,15 +338,15 @@ void TestProjectTree::attachCommandSavesConfiguration() {
     const QString b = fixture.Archive("b");
     TfrmVKMain& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "G");
-    window.tvProjectTree->SelectNode(group);
+    test::ProjectTree(window)->SelectNode(group);
     TFileDialog::SetNextFileNames({a, b});
-    window.aProjectAttach->trigger();
-    QCOMPARE(ChildTexts(group, window.tvProjectTree), QStringList({"a", "b"}));
+    test::Action(&window, "aProjectAttach")->trigger();
+    QCOMPARE(ChildTexts(group, test::ProjectTree(window)), QStringList({"a", "b"}));
     const TConfigDocument saved = SavedConfig(fixture.ConfigFile());
     QCOMPARE(saved.Roots.at(0).Children.size(), std::size_t(2));
     // Cancelling the picker changes nothing.
     TFileDialog::SetNextFileNames({});
-    window.aProjectAttach->trigger();
+    test::Action(&window, "aProjectAttach")->trigger();
     QCOMPARE(group->childCount(), 2);
 }
 
@@ -368,14 +371,14 @@ void TestProjectTree::moveToRoot() {
     TProjectNode* outer = window.AddGroupNode(nullptr, "outer");
     TProjectNode* inner = window.AddGroupNode(outer, "inner");
     window.AddGroupNode(inner, "leaf");
-    window.tvProjectTree->SelectNode(inner);
-    QVERIFY(window.aMoveToRoot->isEnabled());
-    window.aMoveToRoot->trigger();
+    test::ProjectTree(window)->SelectNode(inner);
+    QVERIFY(test::Action(&window, "aMoveToRoot")->isEnabled());
+    test::Action(&window, "aMoveToRoot")->trigger();
     QCOMPARE(inner->parent(), nullptr);
     QCOMPARE(inner->childCount(), 1);
-    QCOMPARE(ChildTexts(nullptr, window.tvProjectTree), QStringList({"inner", "outer"}));
-    window.tvProjectTree->SelectNode(inner);
-    QVERIFY(!window.aMoveToRoot->isEnabled());
+    QCOMPARE(ChildTexts(nullptr, test::ProjectTree(window)), QStringList({"inner", "outer"}));
+    test::ProjectTree(window)->SelectNode(inner);
+    QVERIFY(!test::Action(&window, "aMoveToRoot")->isEnabled());
     QCOMPARE(SavedConfig(fixture.ConfigFile()).Roots.size(), std::size_t(2));
 }
 
@@ -384,16 +387,16 @@ void TestProjectTree::detachAsksFirst() {
     const QString archive = fixture.Archive("p");
     TfrmVKMain& window = fixture.Open();
     TProjectNode* node = window.AttachProjectBackupFile(nullptr, archive);
-    window.tvProjectTree->SelectNode(node);
+    test::ProjectTree(window)->SelectNode(node);
     test::TBoxAnswers boxes;
     boxes.Queue(false);
-    window.aProjectDetach->trigger();
+    test::Action(&window, "aProjectDetach")->trigger();
     QCOMPARE(boxes.Single().Text, QString("Remove this project from the list?"));
     QCOMPARE(boxes.Single().Caption, QString("Warning!"));
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
     boxes.Queue(true);
-    window.aProjectDetach->trigger();
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 0);
+    test::Action(&window, "aProjectDetach")->trigger();
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 0);
     QVERIFY(QFile::exists(archive));
     QVERIFY(SavedConfig(fixture.ConfigFile()).Roots.empty());
     // The archive is closed: another writer can open it now.
@@ -410,9 +413,9 @@ void TestProjectTree::newProjectGoesIntoSelectedGroup() {
     TfrmVKMain& window = fixture.Open({}, dialogs);
     TProjectNode* group = window.AddGroupNode(nullptr, "G");
     TProjectNode* sibling = window.AttachProjectBackupFile(group, existing);
-    window.tvProjectTree->SelectNode(sibling);
-    window.aProjectNew->trigger();
-    QCOMPARE(ChildTexts(group, window.tvProjectTree), QStringList({"created", "existing"}));
+    test::ProjectTree(window)->SelectNode(sibling);
+    test::Action(&window, "aProjectNew")->trigger();
+    QCOMPARE(ChildTexts(group, test::ProjectTree(window)), QStringList({"created", "existing"}));
     QCOMPARE(window.SelectedNode()->text(0), QString("created"));
     QVERIFY(!QFile::exists(fixture.ConfigFile())); // saved at the next save point only
 }
@@ -440,12 +443,12 @@ void TestProjectTree::newProjectNeverReplacesAttachedArchive() {
             stayedOpen = dialog->isVisible();
         },
         QDialog::Rejected);
-    window.aProjectNew->trigger();
+    test::Action(&window, "aProjectNew")->trigger();
     QVERIFY(stayedOpen);
     QCOMPARE(boxes.Single().Kind, TBoxKind::Warning);
     QCOMPARE(QFileInfo(delta).size(), size);
-    QCOMPARE(window.tvProjectTree->topLevelItemCount(), 1);
-    QCOMPARE(TProjectTree::Node(window.tvProjectTree->topLevelItem(0))->PBF()->PointCount(), 2);
+    QCOMPARE(test::ProjectTree(window)->topLevelItemCount(), 1);
+    QCOMPARE(TProjectTree::Node(test::ProjectTree(window)->topLevelItem(0))->PBF()->PointCount(), 2);
 }
 
 void TestProjectTree::enterFocusesNewestRestorePoint() {
@@ -454,12 +457,12 @@ void TestProjectTree::enterFocusesNewestRestorePoint() {
     TfrmVKMain& window = fixture.Open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
-    window.tvProjectTree->setFocus();
-    QTest::keyClick(window.tvProjectTree, Qt::Key_Return);
-    QCOMPARE(window.vstRestorePointList->currentIndex().row(), 0);
-    QVERIFY(window.aRPDelete->isEnabled());
-    QCOMPARE(window.vstRestorePointList->model()->index(0, 0).data().toString(), QString("2"));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    test::ProjectTree(window)->setFocus();
+    QTest::keyClick(test::ProjectTree(window), Qt::Key_Return);
+    QCOMPARE(test::PointList(window)->currentIndex().row(), 0);
+    QVERIFY(test::Action(&window, "aRPDelete")->isEnabled());
+    QCOMPARE(test::PointList(window)->model()->index(0, 0).data().toString(), QString("2"));
 }
 
 void TestProjectTree::groupNameDialogSelectsPrefilledName() {

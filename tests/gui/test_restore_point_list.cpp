@@ -23,11 +23,11 @@ using namespace vk;
 namespace {
 
 QString Cell(TfrmVKMain& window, int row, int column) {
-    return window.vstRestorePointList->model()->index(row, column).data().toString();
+    return test::PointList(window)->model()->index(row, column).data().toString();
 }
 
 void FocusRow(TfrmVKMain& window, int row) {
-    window.vstRestorePointList->setCurrentIndex(window.vstRestorePointList->model()->index(row, 0));
+    test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(row, 0));
 }
 
 // Answers the delete protection dialog with `name`, confirming or cancelling.
@@ -107,9 +107,9 @@ void TestRestorePointList::rowsNewestFirstWithTheirTexts() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 3);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
-    const TPBF& pbf = *window.FCurrentPBF;
-    QAbstractItemModel* model = window.vstRestorePointList->model();
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    const TPBF& pbf = *window.State().Current();
+    QAbstractItemModel* model = test::PointList(window)->model();
     QCOMPARE(model->rowCount(), 3);
     const QStringList headers = {"rpid", "Date/time", "Size, kb", "Files (new)", "Version"};
     for (int c = 0; c < headers.size(); ++c)
@@ -122,18 +122,18 @@ void TestRestorePointList::rowsNewestFirstWithTheirTexts() {
         QCOMPARE(Cell(window, row, 2), KbSizeText(pbf.PointSize(index)));
         QCOMPARE(Cell(window, row, 4), QString("1.0.0.%1").arg(index));
     }
-    QCOMPARE(window.lblFile->Path(), archive);
-    QCOMPARE(window.lblFolder->Path(), fixture.Path("p-src") + "/");
-    QCOMPARE(window.lblFileSize->text(), KbSizeText(pbf.ArchiveSize()) + " kb");
-    QCOMPARE(window.lblDataSize->text(), KbSizeText(pbf.DataSize()) + " kb");
-    QCOMPARE(window.vstRestorePointList->horizontalHeader()->sectionSize(1) >= 105, true);
+    QCOMPARE(test::Child<TPathLabel>(&window, "archiveFileLabel")->Path(), archive);
+    QCOMPARE(test::Child<TPathLabel>(&window, "projectFolderLabel")->Path(), fixture.Path("p-src") + "/");
+    QCOMPARE(test::Child<QLabel>(&window, "fileSizeLabel")->text(), KbSizeText(pbf.ArchiveSize()) + " kb");
+    QCOMPARE(test::Child<QLabel>(&window, "dataSizeLabel")->text(), KbSizeText(pbf.DataSize()) + " kb");
+    QCOMPARE(test::PointList(window)->horizontalHeader()->sectionSize(1) >= 105, true);
 }
 
 void TestRestorePointList::filesColumnCountsNewAndUnchanged() {
     test::TMainFixture fixture;
     const QString archive = ArchiveWithFiles(fixture, 123, 3);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     QCOMPARE(Cell(window, 0, 3), QString("123 (3)"));
     QCOMPARE(Cell(window, 1, 3), QString("123 (123)"));
 }
@@ -142,67 +142,67 @@ void TestRestorePointList::emptyArchive() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("empty", 0);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
-    QCOMPARE(window.vstRestorePointList->model()->rowCount(), 0);
-    QVERIFY(!window.aRPDelete->isEnabled());
-    QVERIFY(!window.aRPDeleteAll->isEnabled());
-    QVERIFY(!window.aRPOpen->isEnabled());
-    QVERIFY(window.lblFileSize->text().endsWith(" kb"));
-    QVERIFY(window.lblDataSize->text().endsWith(" kb"));
-    QVERIFY(!window.sbProjectInfo->isHidden());
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    QCOMPARE(test::PointList(window)->model()->rowCount(), 0);
+    QVERIFY(!test::Action(&window, "aRPDelete")->isEnabled());
+    QVERIFY(!test::Action(&window, "aRPDeleteAll")->isEnabled());
+    QVERIFY(!test::Action(&window, "aRPOpen")->isEnabled());
+    QVERIFY(test::Child<QLabel>(&window, "fileSizeLabel")->text().endsWith(" kb"));
+    QVERIFY(test::Child<QLabel>(&window, "dataSizeLabel")->text().endsWith(" kb"));
+    QVERIFY(!test::Child<QWidget>(&window, "projectInfoLines")->isHidden());
 }
 
 void TestRestorePointList::deleteLastOnlyOnTopRow() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 3);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     // After a refill no row is focused.
-    QVERIFY(!window.aRPOpen->isEnabled());
-    QVERIFY(!window.aRPDelete->isEnabled());
-    QVERIFY(window.aRPDeleteAll->isEnabled());
+    QVERIFY(!test::Action(&window, "aRPOpen")->isEnabled());
+    QVERIFY(!test::Action(&window, "aRPDelete")->isEnabled());
+    QVERIFY(test::Action(&window, "aRPDeleteAll")->isEnabled());
     FocusRow(window, 0);
-    QVERIFY(window.aRPOpen->isEnabled());
-    QVERIFY(window.aRPDelete->isEnabled());
+    QVERIFY(test::Action(&window, "aRPOpen")->isEnabled());
+    QVERIFY(test::Action(&window, "aRPDelete")->isEnabled());
     FocusRow(window, 1);
-    QVERIFY(window.aRPOpen->isEnabled());
-    QVERIFY(!window.aRPDelete->isEnabled());
+    QVERIFY(test::Action(&window, "aRPOpen")->isEnabled());
+    QVERIFY(!test::Action(&window, "aRPDelete")->isEnabled());
     FocusRow(window, 2);
-    QVERIFY(!window.aRPDelete->isEnabled());
+    QVERIFY(!test::Action(&window, "aRPDelete")->isEnabled());
 }
 
 void TestRestorePointList::memoShowsFocusedDescription() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 2);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
-    QVERIFY(window.mRestorePointInfo->toPlainText().isEmpty());
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    QVERIFY(test::Child<QPlainTextEdit>(&window, "restorePointDescription")->toPlainText().isEmpty());
     FocusRow(window, 1);
-    QCOMPARE(window.mRestorePointInfo->toPlainText(), QString("Point 0"));
+    QCOMPARE(test::Child<QPlainTextEdit>(&window, "restorePointDescription")->toPlainText(), QString("Point 0"));
     FocusRow(window, 0);
-    QCOMPARE(window.mRestorePointInfo->toPlainText(), QString("Point 1"));
+    QCOMPARE(test::Child<QPlainTextEdit>(&window, "restorePointDescription")->toPlainText(), QString("Point 1"));
 }
 
 void TestRestorePointList::deleteLastAsksFirst() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 3);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     FocusRow(window, 0);
     test::TBoxAnswers boxes;
     boxes.Queue(false);
-    window.aRPDelete->trigger();
+    test::Action(&window, "aRPDelete")->trigger();
     QCOMPARE(boxes.Single().Kind, TBoxKind::WarningQuestion);
     QCOMPARE(boxes.Single().Caption, QString("Warning!"));
     QCOMPARE(boxes.Single().Text, QString("Delete last restore point?"));
-    QCOMPARE(window.FCurrentPBF->PointCount(), 3);
+    QCOMPARE(window.State().Current()->PointCount(), 3);
     boxes.Queue(true);
     FocusRow(window, 0);
-    window.aRPDelete->trigger();
-    QCOMPARE(window.FCurrentPBF->PointCount(), 2);
-    QCOMPARE(window.vstRestorePointList->model()->rowCount(), 2);
+    test::Action(&window, "aRPDelete")->trigger();
+    QCOMPARE(window.State().Current()->PointCount(), 2);
+    QCOMPARE(test::PointList(window)->model()->rowCount(), 2);
     QCOMPARE(Cell(window, 0, 0), QString("1"));
-    QVERIFY(!window.aRPDelete->isEnabled()); // the refill leaves no row focused
+    QVERIFY(!test::Action(&window, "aRPDelete")->isEnabled()); // the refill leaves no row focused
 }
 
 void TestRestorePointList::deleteAllChecksTheName_data() {
@@ -224,13 +224,13 @@ void TestRestorePointList::deleteAllChecksTheName() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("My Project", 3);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     test::TBoxAnswers boxes;
     boxes.Queue(true);
     AnswerQuery(typed, confirm);
-    window.aRPDeleteAll->trigger();
-    QCOMPARE(window.FCurrentPBF->PointCount(), left);
-    QCOMPARE(window.vstRestorePointList->model()->rowCount(), left);
+    test::Action(&window, "aRPDeleteAll")->trigger();
+    QCOMPARE(window.State().Current()->PointCount(), left);
+    QCOMPARE(test::PointList(window)->model()->rowCount(), left);
     QCOMPARE(boxes.Calls().size(), error ? 2 : 1);
     QCOMPARE(boxes.Calls()[0].Caption, QString("WARNING!"));
     QCOMPARE(boxes.Calls()[0].Text, QString("Do you really want to delete all backups?"));
@@ -273,37 +273,37 @@ void TestRestorePointList::manyFilesAskBeforeOpening() {
     TProjectDialogs dialogs;
     dialogs.Restore = [&](QWidget*, TPBF&, int index) {
         opened = index;
-        paramsHeld = !fixture.Window().FParamsAllowed;
+        paramsHeld = fixture.Window().State().ParametersHeld();
     };
     TfrmVKMain& window = fixture.Open({}, dialogs);
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     if (loaded)
-        window.FCurrentPBF->BuildEffectiveList(0, true);
+        window.State().Current()->BuildEffectiveList(0, true);
     FocusRow(window, 0);
     test::TBoxAnswers boxes;
     boxes.Queue(false); // a question, if asked, is answered No
-    window.aRPOpen->trigger();
+    test::Action(&window, "aRPOpen")->trigger();
     QCOMPARE(boxes.Calls().size(), asks ? 1 : 0);
     if (asks) {
         QCOMPARE(boxes.Calls()[0].Text,
                  QString("There are many files in project.\r\nIt may take some time to open restore point. Continue?"));
         QCOMPARE(opened, -1);
         boxes.Queue(true);
-        window.aRPOpen->trigger();
+        test::Action(&window, "aRPOpen")->trigger();
     }
     QCOMPARE(opened, 0);
     QVERIFY(paramsHeld);
-    QVERIFY(window.FParamsAllowed);
+    QVERIFY(!window.State().ParametersHeld());
 }
 
 void TestRestorePointList::openWithoutRestoreDialogSaysSo() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 1);
     TfrmVKMain& window = fixture.Open();
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     FocusRow(window, 0);
     test::TBoxAnswers boxes;
-    window.aRPOpen->trigger();
+    test::Action(&window, "aRPOpen")->trigger();
     QCOMPARE(boxes.Single().Kind, TBoxKind::Info);
     QVERIFY(boxes.Single().Text.contains("not available"));
 }
@@ -333,14 +333,14 @@ void TestRestorePointList::groupSelectionClearsList() {
     const QString archive = fixture.Archive("p", 2);
     TfrmVKMain& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "g");
-    window.tvProjectTree->SelectNode(window.AttachProjectBackupFile(group, archive));
+    test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(group, archive));
     FocusRow(window, 0);
-    QVERIFY(!window.mRestorePointInfo->toPlainText().isEmpty());
-    window.tvProjectTree->SelectNode(group);
-    QCOMPARE(window.vstRestorePointList->model()->rowCount(), 0);
-    QVERIFY(window.mRestorePointInfo->toPlainText().isEmpty());
-    QVERIFY(window.sbProjectInfo->isHidden());
-    QVERIFY(!window.aRPDeleteAll->isEnabled());
+    QVERIFY(!test::Child<QPlainTextEdit>(&window, "restorePointDescription")->toPlainText().isEmpty());
+    test::ProjectTree(window)->SelectNode(group);
+    QCOMPARE(test::PointList(window)->model()->rowCount(), 0);
+    QVERIFY(test::Child<QPlainTextEdit>(&window, "restorePointDescription")->toPlainText().isEmpty());
+    QVERIFY(test::Child<QWidget>(&window, "projectInfoLines")->isHidden());
+    QVERIFY(!test::Action(&window, "aRPDeleteAll")->isEnabled());
 }
 
 VK_GUI_TEST_MAIN(TestRestorePointList)

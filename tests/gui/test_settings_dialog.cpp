@@ -137,7 +137,7 @@ void TestSettingsDialog::firstStartBoxes() {
                      d->cbRFile->isChecked()};
         },
         QDialog::Rejected);
-    window.aOptions->trigger();
+    test::Action(&window, "aOptions")->trigger();
     QVERIFY(!boxes.MinOnRun);
     QVERIFY(boxes.ShowInfo);
     QVERIFY(!boxes.Autorun);
@@ -246,7 +246,7 @@ void TestSettingsDialog::saveAppliesInfoPanelAndWritesConfiguration() {
     dialogs.Options = ExecSettingsDialog;
     TfrmVKMain& window = fixture.Open({}, dialogs);
     window.show();
-    QVERIFY(window.pnlInfo->isVisible());
+    QVERIFY(test::Child<QWidget>(&window, "infoPanel")->isVisible());
     test::WhenDialogShown<TSettingsDialog>(
         [](TSettingsDialog* d) {
             d->cbShowInfo->setChecked(false);
@@ -254,8 +254,8 @@ void TestSettingsDialog::saveAppliesInfoPanelAndWritesConfiguration() {
             d->btnSave->click();
         },
         QDialog::Accepted);
-    window.aOptions->trigger();
-    QVERIFY(!window.pnlInfo->isVisible());
+    test::Action(&window, "aOptions")->trigger();
+    QVERIFY(!test::Child<QWidget>(&window, "infoPanel")->isVisible());
     QVERIFY(Settings.Minimize);
     const QByteArray config = ReadAll(fixture.ConfigFile());
     QVERIFY(config.contains("Minimize=\"True\""));
