@@ -66,7 +66,7 @@ void TfrmVKMain::aBackupExecute() {
     if (!FCurrentPBF || BackgroundGuard())
         return;
     TPBF& pbf = *FCurrentPBF;
-    if (!QFileInfo(QString::fromStdString(pbf.FProjectFolder)).isDir()) {
+    if (!QFileInfo(QString::fromStdString(pbf.ProjectFolder())).isDir()) {
         ErrorBox(this, "Error!",
                  "The project folder not exists. Please choose the project folder in the project properties window.");
         return;

@@ -79,7 +79,7 @@ void TfrmVKMain::AutoBackup() {
     if (!FBackgroundNode || !FBackgroundNode->IsProject())
         return;
     TPBF& pbf = *FBackgroundNode->PBF();
-    if (!QFileInfo(QString::fromStdString(pbf.FProjectFolder)).isDir()) {
+    if (!QFileInfo(QString::fromStdString(pbf.ProjectFolder())).isDir()) {
         ErrorBox(this, "Error!",
                  "The project folder not exists. Please choose the project folder in the project properties window.");
         return;

@@ -34,8 +34,8 @@ void TfrmVKMain::ShowProjectInfo() {
     const TPBF& pbf = *FCurrentPBF;
     aShrink->setEnabled(pbf.ArchiveSize() - pbf.DataSize() > kShrinkSlack);
     sbProjectInfo->show();
-    lblFile->SetPath(QString::fromStdString(pbf.FFileName));
-    lblFolder->SetPath(QString::fromStdString(pbf.FProjectFolder));
+    lblFile->SetPath(QString::fromStdString(pbf.FileName()));
+    lblFolder->SetPath(QString::fromStdString(pbf.ProjectFolder()));
     lblFileSize->setText(KbText(pbf.ArchiveSize()));
     lblDataSize->setText(KbText(pbf.DataSize()));
     FRestorePoints->SetRows(BuildRestorePointRows(pbf));
@@ -112,7 +112,7 @@ void TfrmVKMain::aRPDeleteAllExecute() {
     if (query.exec() != QDialog::Accepted)
         return;
     TPBF& pbf = *FCurrentPBF;
-    if (query.edtProjectName->text().toStdString() != pbf.FProjectName) {
+    if (query.edtProjectName->text().toStdString() != pbf.ProjectName()) {
         ErrorBox(this, "Error!", "You've entered invalid project name.\r\nAll the restore points will NOT be deleted.");
         return;
     }

@@ -403,7 +403,7 @@ void TestCommands::exportHistory() {
     QVERIFY(html.endsWith("</body></html>"));
 
     // A slash in the project name does not lead the proposal into another folder.
-    window.FCurrentPBF->SetProperties("front/back", "", window.FCurrentPBF->FProjectFolder, "", "");
+    window.FCurrentPBF->SetProperties({"front/back", "", window.FCurrentPBF->ProjectFolder(), {}, {}});
     TFileDialog::SetNextFileName({});
     window.aExportHistory->trigger();
     QCOMPARE(TFileDialog::LastProposedName(), QString("front_back.htm"));

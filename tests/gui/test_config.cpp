@@ -95,7 +95,7 @@ void TestConfig::roundTripOfNestedTree() {
 
     TfrmVKMain& again = fixture.Open();
     QCOMPARE(TreeText(again), before);
-    QCOMPARE(again.FCurrentPBF->FFileName, b.toStdString());
+    QCOMPARE(again.FCurrentPBF->FileName(), b.toStdString());
     // The archives were attached again and are open.
     for (TProjectNode* node : again.tvProjectTree->AllNodes())
         if (node->IsProject())
