@@ -17,8 +17,6 @@ namespace vk {
 
 namespace {
 
-constexpr double kNoPointDate = -726482.0;
-
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -46,6 +44,9 @@ std::string VersionText(const TVersion& v) {
     return std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Release) + "." +
            std::to_string(v.Build);
 }
+
+NoRestorePointError::NoRestorePointError(int index)
+    : Error("There is no restore point " + std::to_string(index) + ".") {}
 
 TPBF::TPBF(std::string fileName, TFileSystem& fileSystem) : FFileName(std::move(fileName)), FFileSystem(fileSystem) {}
 
@@ -202,28 +203,34 @@ void TPBF::SetFlag(std::uint8_t mask, bool value) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+const TPoint& TPBF::PointAt(int index) const {
+    if (index < 0 || index >= PointCount())
+        throw NoRestorePointError(index);
+    return FPoints[static_cast<std::size_t>(index)];
+}
+
 double TPBF::PointDate(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Date : kNoPointDate;
+    return PointAt(index).Date;
 }
 
 std::int32_t TPBF::PointSize(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].BlockSize : 0;
+    return PointAt(index).BlockSize;
 }
 
 int TPBF::PointNewCount(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].NewCount : 0;
+    return PointAt(index).NewCount;
 }
 
 int TPBF::PointRefCount(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].RefCount : 0;
+    return PointAt(index).RefCount;
 }
 
 std::string TPBF::PointDescription(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Description : std::string();
+    return PointAt(index).Description;
 }
 
 TVersion TPBF::PointVersion(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Version : TVersion{};
+    return PointAt(index).Version;
 }
 
 std::string TPBF::PointVersionText(int index) const {

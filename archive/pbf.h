@@ -3,6 +3,7 @@
 #include "archive/archive_io.h"
 #include "archive/backup_report.h"
 #include "archive/pbf_format.h"
+#include "support/errors.h"
 #include "support/kzlib.h"
 #include "support/listtext.h"
 #include "support/md5.h"
@@ -72,6 +73,12 @@ enum class TOpenResult : std::uint8_t { Ok = 0, Missing = 1, NotArchive = 2, NoF
 // The text for TOpenResult::Failed, also thrown by CreateNew for an archive a writer holds.
 inline constexpr const char* kFailedToOpenFile = "Failed to open file!";
 
+// A restore point index outside the table, from every method that takes one.
+class NoRestorePointError : public Error {
+public:
+    explicit NoRestorePointError(int index);
+};
+
 // Writes bytes into the archive during a change (behind its journal).
 using TWriteAt = std::function<void(std::int64_t offset, const void* data, std::size_t size)>;
 
@@ -110,7 +117,7 @@ public:
     bool HasFlag(std::uint8_t mask) const { return (FFlags & mask) != 0; }
     void SetFlag(std::uint8_t mask, bool value);
 
-    // Restore point table.
+    // Restore point table. A method given an index outside it throws NoRestorePointError.
     int PointCount() const { return static_cast<int>(FPoints.size()); }
     double PointDate(int index) const;
     std::int32_t PointSize(int index) const;
@@ -119,7 +126,7 @@ public:
     std::string PointDescription(int index) const;
     TVersion PointVersion(int index) const;
     std::string PointVersionText(int index) const;
-    const TPoint& Point(int index) const { return FPoints.at(static_cast<std::size_t>(index)); }
+    const TPoint& Point(int index) const { return PointAt(index); }
     std::int64_t ArchiveSize() const;
     std::int64_t DataSize() const;
     std::int64_t PointsEnd() const;
@@ -223,6 +230,7 @@ private:
     std::int64_t ToDoSize() const;
     std::string ReadBytes(std::int64_t offset, std::int64_t length) const;
     void ReadExact(void* buffer, std::size_t size, std::int64_t offset) const;
+    const TPoint& PointAt(int index) const;
     std::int64_t RecordOffset(int pointIndex, int fileIndex) const;
     const TPoint& StoredPoint(int pointIndex, int fileIndex) const;
 

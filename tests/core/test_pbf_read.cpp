@@ -209,15 +209,52 @@ TEST(EmptyTable, QueriesGiveTheirDefaults) {
     pbf.CreateNew("E", "", dir.Path(), "", "", true, kCompressionZlib);
     ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
     EXPECT_EQ(pbf.PointCount(), 0);
-    EXPECT_EQ(pbf.PointVersionText(0), "0.0.0.0");
-    EXPECT_EQ(pbf.PointVersionText(7), "0.0.0.0");
-    EXPECT_DOUBLE_EQ(pbf.PointDate(0), -726482.0);
-    EXPECT_EQ(pbf.PointSize(0), 0);
-    EXPECT_EQ(pbf.PointDescription(0), "");
     EXPECT_EQ(pbf.PointsEnd(), 32);
     pbf.BuildEffectiveList(-1, true);
     EXPECT_EQ(pbf.EffectiveCount(), 0);
     EXPECT_EQ(pbf.FLoadedPoint, -1);
+}
+
+// Every method given a restore point index outside the table refuses it the same way: on an
+// empty table, and before and past the ends of a full one.
+TEST_F(FixtureTest, RestorePointIndexOutsideTheTableIsOneError) {
+    auto full = OpenFixture("Uncompressed2Points.pbf");
+    TPBF empty(FDir / "e.pbf");
+    empty.CreateNew("E", "", FDir.Path(), "", "", true, kCompressionZlib);
+    ASSERT_EQ(empty.Open(), TOpenResult::Ok);
+    const auto none = [](int, const std::vector<TFileReference>&) {};
+    const struct {
+        const char* Name;
+        std::function<void(const TPBF&, int)> Query;
+    } queries[] = {
+        {"PointDate", [](const TPBF& p, int i) { (void)p.PointDate(i); }},
+        {"PointSize", [](const TPBF& p, int i) { (void)p.PointSize(i); }},
+        {"PointNewCount", [](const TPBF& p, int i) { (void)p.PointNewCount(i); }},
+        {"PointRefCount", [](const TPBF& p, int i) { (void)p.PointRefCount(i); }},
+        {"PointDescription", [](const TPBF& p, int i) { (void)p.PointDescription(i); }},
+        {"PointVersion", [](const TPBF& p, int i) { (void)p.PointVersion(i); }},
+        {"PointVersionText", [](const TPBF& p, int i) { (void)p.PointVersionText(i); }},
+        {"Point", [](const TPBF& p, int i) { (void)p.Point(i); }},
+        {"PointReferences", [](const TPBF& p, int i) { (void)p.PointReferences(i); }},
+        {"ForEachPointReferences", [&](const TPBF& p, int i) { p.ForEachPointReferences(i, i, none); }},
+        {"FindStoredFile", [](const TPBF& p, int i) { (void)p.FindStoredFile(i, "a.txt"); }},
+    };
+    const std::pair<const TPBF*, int> outside[] = {{&empty, 0}, {&empty, 7}, {full.get(), -1}, {full.get(), 2}};
+    for (const auto& q : queries)
+        for (const auto& [pbf, index] : outside) {
+            SCOPED_TRACE(std::string(q.Name) + "(" + std::to_string(index) + ")");
+            try {
+                q.Query(*pbf, index);
+                ADD_FAILURE() << "no error";
+            } catch (const NoRestorePointError& e) {
+                EXPECT_EQ(std::string(e.what()), "There is no restore point " + std::to_string(index) + ".");
+            }
+        }
+    // A file said to lie in a restore point the table does not hold.
+    TEffectiveFile stray;
+    stray.PointIndex = 2;
+    EXPECT_THROW((void)full->DataSpan(stray), NoRestorePointError);
+    EXPECT_THROW(full->BuildEffectiveList(2, true), NoRestorePointError);
 }
 
 // A reader that meets a leftover journal: it rolls the archive back when it could write it, and
