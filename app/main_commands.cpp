@@ -69,7 +69,7 @@ bool TfrmVKMain::RunProjectCommand(const std::function<bool(TPBF&)>& work, bool 
 void TfrmVKMain::aBackupExecute() {
     const bool opened = RunProjectCommand(
         [this](TPBF& pbf) {
-            if (!QFileInfo(QString::fromStdString(pbf.FProjectFolder)).isDir()) {
+            if (!QFileInfo(QString::fromStdString(pbf.ProjectFolder())).isDir()) {
                 ErrorBox(this, "Error!",
                          "The project folder not exists. Please choose the project folder in the project properties "
                          "window.");

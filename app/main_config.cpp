@@ -22,7 +22,7 @@ void TfrmVKMain::SaveTreeNode(QTreeWidgetItem* item, std::vector<TConfigNode>& o
     auto* node = TProjectTree::Node(item);
     const bool selected = node->isSelected();
     if (node->IsProject()) {
-        out.push_back(TConfigNode::Project(node->PBF()->FFileName, selected));
+        out.push_back(TConfigNode::Project(node->PBF()->FileName(), selected));
         return;
     }
     std::vector<TConfigNode> children;

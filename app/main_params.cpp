@@ -63,7 +63,7 @@ void TfrmVKMain::ProcessParams() {
 
 void TfrmVKMain::AutoBackup(TPBF& pbf) {
     TWindowState::TBackgroundScope background(FState, &pbf);
-    if (!QFileInfo(QString::fromStdString(pbf.FProjectFolder)).isDir()) {
+    if (!QFileInfo(QString::fromStdString(pbf.ProjectFolder())).isDir()) {
         ErrorBox(this, "Error!",
                  "The project folder not exists. Please choose the project folder in the project properties window.");
         return;

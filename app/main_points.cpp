@@ -34,8 +34,8 @@ void TfrmVKMain::ShowProjectInfo() {
     const TPBF& pbf = *FState.Current();
     aShrink->setEnabled(pbf.ArchiveSize() - pbf.DataSize() > kShrinkSlack);
     FProjectInfoLines->show();
-    FArchiveFileLabel->SetPath(QString::fromStdString(pbf.FFileName));
-    FProjectFolderLabel->SetPath(QString::fromStdString(pbf.FProjectFolder));
+    FArchiveFileLabel->SetPath(QString::fromStdString(pbf.FileName()));
+    FProjectFolderLabel->SetPath(QString::fromStdString(pbf.ProjectFolder()));
     FFileSizeLabel->setText(KbText(pbf.ArchiveSize()));
     FDataSizeLabel->setText(KbText(pbf.DataSize()));
     FPointModel->SetRows(BuildRestorePointRows(pbf));
@@ -109,7 +109,7 @@ void TfrmVKMain::aRPDeleteAllExecute() {
         TDeleteProtectionDialog query(this);
         if (query.exec() != QDialog::Accepted)
             return false;
-        if (query.edtProjectName->text().toStdString() != pbf.FProjectName) {
+        if (query.edtProjectName->text().toStdString() != pbf.ProjectName()) {
             ErrorBox(this, "Error!",
                      "You've entered invalid project name.\r\nAll the restore points will NOT be deleted.");
             return false;

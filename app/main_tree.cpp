@@ -57,15 +57,15 @@ TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const
         return nullptr;
     try {
         auto pbf = std::make_unique<TPBF>(CleanAbsolutePath(fileName.toStdString()));
-        const std::uint8_t result = pbf->Open();
-        if (result != kOpenOk && result != kOpenNoFolder) {
+        const TOpenResult result = pbf->Open();
+        if (result != TOpenResult::Ok && result != TOpenResult::NoFolder) {
             pbf->Close();
-            if (result == kOpenFailed)
+            if (result == TOpenResult::Failed)
                 ErrorBox(this, "Error!", "Failed to open file!");
             return nullptr;
         }
-        pbf->FProgressFactory = MakeProgressFactory(this);
-        const QString name = QString::fromStdString(pbf->FProjectName);
+        pbf->SetProgressFactory(MakeProgressFactory(this));
+        const QString name = QString::fromStdString(pbf->ProjectName());
         auto* node = new TProjectNode(name, std::move(pbf));
         if (parent)
             parent->addChild(node);
@@ -88,7 +88,7 @@ bool TfrmVKMain::SelectProjectByFile(const QString& fileName) {
 
 TProjectNode* TfrmVKMain::FindProjectByFile(const std::string& fileName) const {
     for (TProjectNode* node : FProjectTree->AllNodes())
-        if (node->IsProject() && SameFile(node->PBF()->FFileName, fileName))
+        if (node->IsProject() && SameFile(node->PBF()->FileName(), fileName))
             return node;
     return nullptr;
 }

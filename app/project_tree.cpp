@@ -64,10 +64,10 @@ void TProjectNode::ReleasePBF() {
 
 QVariant TProjectNode::data(int column, int role) const {
     // Checked at every paint, so a folder that reappears turns the text black again.
-    if (role == Qt::ForegroundRole && FPBF && !QFileInfo(QString::fromStdString(FPBF->FProjectFolder)).isDir())
+    if (role == Qt::ForegroundRole && FPBF && !QFileInfo(QString::fromStdString(FPBF->ProjectFolder())).isDir())
         return QColor(0x80, 0x80, 0x80);
     if (role == Qt::ToolTipRole && FPBF)
-        return PlainToolTip(QString::fromStdString(FPBF->FFileName));
+        return PlainToolTip(QString::fromStdString(FPBF->FileName()));
     return QTreeWidgetItem::data(column, role);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/listtext.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,17 @@ struct TLeftOutFile {
 struct TSkippedFile {
     std::string Path; // as TLeftOutFile::Path
     std::string Kind; // "FIFO", "socket" or "device"
+};
+
+// Whether a backup wrote a restore point. The numbers are the documented results.
+enum class TBackupResult : std::uint8_t { Written = 0, NothingNew = 3 };
+
+// What a backup did: its result, what it left out or skipped, and what it stored.
+struct TBackupReport {
+    TBackupResult Result = TBackupResult::NothingNew;
+    std::vector<TLeftOutFile> Unreadable;
+    std::vector<TSkippedFile> Skipped;
+    TStringList StoredFiles;
 };
 
 } // namespace vk

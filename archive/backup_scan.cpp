@@ -21,7 +21,7 @@ class TBackupScanner {
 public:
     TBackupScanner(const TPBF& pbf, TWorkPool& pool, bool quiet)
         : FPBF(pbf), FPool(pool), FQuiet(quiet), FHash(pbf.HasFlag(pfCompareByHash)) {
-        if (::stat(pbf.FFileName.c_str(), &FArchiveId) != 0)
+        if (::stat(pbf.FileName().c_str(), &FArchiveId) != 0)
             FArchiveId = {};
     }
 
@@ -51,7 +51,7 @@ public:
             for (std::size_t i = 0; i < done->Entries.size(); ++i)
                 FResult.Found += Compare(std::move(done->Entries[i]), done->Facts[i]) ? 1 : 0;
         };
-        WalkProjectFolder(FPBF.FProjectFolder, Rules(), [&](TScanEntry&& entry) {
+        WalkProjectFolder(FPBF.ProjectFolder(), Rules(), [&](TScanEntry&& entry) {
             if (entry.Folder && (batch->Entries.empty() || batch->Entries.back().Folder != entry.Folder))
                 ++batch->Folders;
             batch->Entries.push_back(std::move(entry));
@@ -79,9 +79,9 @@ private:
     };
 
     TScanRules Rules() {
-        for (const std::string& mask : FPBF.FExcludeMasks)
+        for (const std::string& mask : FPBF.Properties().ExcludeMasks)
             FMasks.emplace_back(mask);
-        for (const std::string& folder : FPBF.FExcludeFolders)
+        for (const std::string& folder : FPBF.Properties().ExcludeFolders)
             FExcludedFolders.insert(ExcludedFolderKey(folder));
         TScanRules rules;
         rules.IsMaskExcluded = [this](const std::string& name) {
@@ -124,8 +124,8 @@ private:
     }
 
     std::string PathInProject(const TScanEntry& entry) const {
-        return entry.Path.rfind(FPBF.FProjectFolder, 0) == 0 ? entry.Path.substr(FPBF.FProjectFolder.size())
-                                                             : entry.Path;
+        return entry.Path.rfind(FPBF.ProjectFolder(), 0) == 0 ? entry.Path.substr(FPBF.ProjectFolder().size())
+                                                              : entry.Path;
     }
 
     // An archive kept inside its own project folder is not backed up into itself.

@@ -87,13 +87,13 @@ private:
     bool Open() {
         try {
             switch (FPBF.Open(true)) {
-            case kOpenOk:
-            case kOpenNoFolder:
+            case TOpenResult::Ok:
+            case TOpenResult::NoFolder:
                 break;
-            case kOpenMissing:
+            case TOpenResult::Missing:
                 Damage("\"" + FFileName + "\" does not exist.");
                 return false;
-            case kOpenNotArchive:
+            case TOpenResult::NotArchive:
                 Damage("\"" + FFileName + "\" is not a project backup file.");
                 return false;
             default:
@@ -154,7 +154,7 @@ private:
             const std::int32_t stored = point.DataSizes[k];
             if (file.Size < 0)
                 NamedDamage(i, file.Name, " has a negative size.");
-            else if (!IsPackedData(FPBF.FCompression, stored)) {
+            else if (!IsPackedData(FPBF.Compression(), stored)) {
                 if (stored != file.Size)
                     NamedDamage(i, file.Name,
                                 " is " + std::to_string(file.Size) + " bytes, but " + std::to_string(stored) +
@@ -242,7 +242,7 @@ private:
     void CheckToDo() {
         try {
             const std::int64_t start = FPBF.PointsEnd() + PropertiesSize(FHeader);
-            const auto n = FPBF.FToDoItems.size();
+            const auto n = FPBF.ToDoItems().size();
             if (n > 0) {
                 std::uint8_t length[4];
                 ReadRaw(length, 4, start + kToDoCountSize);
@@ -251,7 +251,7 @@ private:
                     throw StreamReadError();
                 std::string text(static_cast<std::size_t>(packed), '\0');
                 ReadRaw(text.data(), text.size(), start + kToDoTextAt);
-                if (FPBF.FCompression != kCompressionNone)
+                if (FPBF.Compression() != kCompressionNone)
                     text = DecompressString(text, MaxToDoTextLength(static_cast<std::int64_t>(n)));
                 const std::size_t lines = ListEntryCount(text);
                 if (lines != 2 * n)
@@ -261,7 +261,7 @@ private:
         } catch (const Error& e) {
             Damage(std::string("The ToDo list does not read: ") + e.what());
         }
-        for (const TToDoItem& item : FPBF.FToDoItems)
+        for (const TToDoItem& item : FPBF.ToDoItems())
             if (item.DonePoint < -1 || item.DonePoint >= FPBF.PointCount())
                 Note("ToDo item " + std::to_string(item.Id) + " is marked done in restore point " +
                      std::to_string(item.DonePoint) + ", which does not exist.");

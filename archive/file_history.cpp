@@ -33,7 +33,7 @@ std::vector<TFileHistoryRow> FileHistory(const TPBF& pbf, const std::string& rel
 }
 
 std::string CurrentFilePath(const TPBF& pbf, const std::string& relativeName) {
-    return pbf.FProjectFolder + ToNativeName(relativeName);
+    return pbf.ProjectFolder() + ToNativeName(relativeName);
 }
 
 std::string ReadCurrentFile(const std::string& path) {

@@ -74,7 +74,7 @@ std::string HistoryPage(const TPBF& pbf) {
     std::vector<THistoryPoint> points;
     for (int i = 0; i < pbf.PointCount(); ++i)
         points.push_back({pbf.PointVersion(i), pbf.PointDate(i), pbf.PointDescription(i)});
-    return HistoryPage(pbf.FProjectName, pbf.FDescription, points);
+    return HistoryPage(pbf.ProjectName(), pbf.Properties().Description, points);
 }
 
 std::string HistoryFileName(const std::string& projectName) {
@@ -85,7 +85,7 @@ std::string HistoryFileName(const std::string& projectName) {
 }
 
 std::string HistoryFileName(const TPBF& pbf) {
-    return HistoryFileName(pbf.FProjectName);
+    return HistoryFileName(pbf.ProjectName());
 }
 
 void ExportHistory(const TPBF& pbf, const std::string& fileName) {

@@ -293,7 +293,7 @@ int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
         if (file->File.Size < 0)
             throw StreamReadError();
         const bool packed =
-            FPbf->FCompression != kCompressionNone && file->Span.Length >= static_cast<std::int64_t>(kMinPackedLength);
+            FPbf->Compression() != kCompressionNone && file->Span.Length >= static_cast<std::int64_t>(kMinPackedLength);
         if (!packed) {
             if (file->Span.Length != file->File.Size)
                 throw StreamReadError();

@@ -17,8 +17,6 @@ namespace vk {
 
 namespace {
 
-constexpr double kNoPointDate = -726482.0;
-
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -47,6 +45,9 @@ std::string VersionText(const TVersion& v) {
            std::to_string(v.Build);
 }
 
+NoRestorePointError::NoRestorePointError(int index)
+    : Error("There is no restore point " + std::to_string(index) + ".") {}
+
 TPBF::TPBF(std::string fileName, TFileSystem& fileSystem) : FFileName(std::move(fileName)), FFileSystem(fileSystem) {}
 
 TPBF::~TPBF() = default;
@@ -59,13 +60,9 @@ void TPBF::CreateNew(const std::string& projectName, const std::string& descript
                      std::uint8_t compression) {
     if (compression != kCompressionNone && compression != kCompressionZlib)
         throw Error("Unknown compression kind " + std::to_string(compression));
-    FProjectName = projectName;
-    FDescription = description;
-    FProjectFolder = projectFolder;
+    FProperties = {projectName, description, projectFolder, SplitListText(excludeMasks), SplitListText(excludeFolders)};
     FCreated = NowDayCount();
     FCompression = compression;
-    FExcludeMasks = SplitListText(excludeMasks);
-    FExcludeFolders = SplitListText(excludeFolders);
     FFlags = 0;
     SetFlag(pfCompareByHash, compareByHash);
     FHeader = TArchiveHeader{};
@@ -126,19 +123,19 @@ std::unique_ptr<TFileHandle> TPBF::LockReplacedFile() {
     return old;
 }
 
-std::uint8_t TPBF::Open(bool readOnly) {
+TOpenResult TPBF::Open(bool readOnly) {
     Close();
     try {
         if (!FFileSystem.Exists(FFileName))
-            return kOpenMissing;
+            return TOpenResult::Missing;
     } catch (const Error&) {
-        return kOpenFailed;
+        return TOpenResult::Failed;
     }
     if (readOnly)
         RollBackIfFree();
     FStream = FFileSystem.Open(FFileName, readOnly ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
     if (!FStream)
-        return kOpenFailed;
+        return TOpenResult::Failed;
     FReadOnly = readOnly;
     try {
         if (readOnly) {
@@ -146,13 +143,13 @@ std::uint8_t TPBF::Open(bool readOnly) {
         } else {
             if (!FStream->TryLockExclusive()) {
                 Close();
-                return kOpenFailed;
+                return TOpenResult::Failed;
             }
             TJournal::Recover(FFileSystem, JournalName(), *FStream);
         }
         ReadHeader();
         if (std::memcmp(FHeader.Signature, kSignature, 3) != 0)
-            return kOpenNotArchive;
+            return TOpenResult::NotArchive;
         if (FCompression != kCompressionNone && FCompression != kCompressionZlib)
             throw Error("Unknown compression kind " + std::to_string(FCompression));
         FPoints.clear();
@@ -167,7 +164,7 @@ std::uint8_t TPBF::Open(bool readOnly) {
         throw;
     }
     FLoadedPoint = -1;
-    return FolderExists(FProjectFolder) ? kOpenOk : kOpenNoFolder;
+    return FolderExists(FProperties.ProjectFolder) ? TOpenResult::Ok : TOpenResult::NoFolder;
 }
 
 void TPBF::RollBackIfFree() {
@@ -187,21 +184,16 @@ void TPBF::Close() {
     FStream.reset();
 }
 
-void TPBF::SetProperties(const std::string& projectName, const std::string& description,
-                         const std::string& projectFolder, const std::string& excludeMasks,
-                         const std::string& excludeFolders) {
+void TPBF::SetProperties(const TProjectProperties& properties) {
     TArchiveState next = CurrentState();
-    next.ProjectName = projectName;
-    next.Description = description;
-    next.ProjectFolder = projectFolder;
-    next.ExcludeMasks = SplitListText(excludeMasks);
-    next.ExcludeFolders = SplitListText(excludeFolders);
+    next.Properties = properties;
     Update(std::move(next));
 }
 
-// The list is the one the caller has edited in FToDoItems.
-void TPBF::SaveToDo() {
-    Update(CurrentState());
+void TPBF::SaveToDo(std::vector<TToDoItem> items) {
+    TArchiveState next = CurrentState();
+    next.ToDoItems = std::move(items);
+    Update(std::move(next));
 }
 
 void TPBF::SetFlag(std::uint8_t mask, bool value) {
@@ -211,28 +203,34 @@ void TPBF::SetFlag(std::uint8_t mask, bool value) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+const TPoint& TPBF::PointAt(int index) const {
+    if (index < 0 || index >= PointCount())
+        throw NoRestorePointError(index);
+    return FPoints[static_cast<std::size_t>(index)];
+}
+
 double TPBF::PointDate(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Date : kNoPointDate;
+    return PointAt(index).Date;
 }
 
 std::int32_t TPBF::PointSize(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].BlockSize : 0;
+    return PointAt(index).BlockSize;
 }
 
 int TPBF::PointNewCount(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].NewCount : 0;
+    return PointAt(index).NewCount;
 }
 
 int TPBF::PointRefCount(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].RefCount : 0;
+    return PointAt(index).RefCount;
 }
 
 std::string TPBF::PointDescription(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Description : std::string();
+    return PointAt(index).Description;
 }
 
 TVersion TPBF::PointVersion(int index) const {
-    return index >= 0 && index < PointCount() ? FPoints[static_cast<std::size_t>(index)].Version : TVersion{};
+    return PointAt(index).Version;
 }
 
 std::string TPBF::PointVersionText(int index) const {
@@ -338,18 +336,21 @@ void TPBF::LoadPoints() {
 
 void TPBF::ReadProperties() {
     std::int64_t at = PointsEnd();
-    FProjectName = ReadBytes(at, FHeader.NameLength);
+    TProjectProperties properties;
+    properties.ProjectName = ReadBytes(at, FHeader.NameLength);
     at += FHeader.NameLength;
-    FProjectFolder = ReadBytes(at, FHeader.FolderLength);
+    properties.ProjectFolder = ReadBytes(at, FHeader.FolderLength);
     at += FHeader.FolderLength;
     FPackedDescription = ReadBytes(at, FHeader.DescriptionLength);
     at += FHeader.DescriptionLength;
     FPackedMasks = ReadBytes(at, FHeader.MasksLength);
     at += FHeader.MasksLength;
     FPackedFolders = ReadBytes(at, FHeader.FoldersLength);
-    FDescription = UnpackText(FPackedDescription, kMaxDescriptionLength, "the project description");
-    FExcludeMasks = SplitListText(UnpackText(FPackedMasks, kMaxExclusionListLength, "the exclude masks"));
-    FExcludeFolders = SplitListText(UnpackText(FPackedFolders, kMaxExclusionListLength, "the excluded folders"));
+    properties.Description = UnpackText(FPackedDescription, kMaxDescriptionLength, "the project description");
+    properties.ExcludeMasks = SplitListText(UnpackText(FPackedMasks, kMaxExclusionListLength, "the exclude masks"));
+    properties.ExcludeFolders =
+        SplitListText(UnpackText(FPackedFolders, kMaxExclusionListLength, "the excluded folders"));
+    FProperties = std::move(properties);
     LoadToDo();
 }
 
@@ -418,7 +419,7 @@ std::unique_ptr<TProgress> TPBF::NewProgress(const std::string& caption, bool qu
 // Writing
 
 TPBF::TArchiveState TPBF::CurrentState() const {
-    return {FProjectName, FDescription, FProjectFolder, FExcludeMasks, FExcludeFolders, FToDoItems, FPoints.size(), {}};
+    return {FProperties, FToDoItems, FPoints.size(), {}};
 }
 
 void TPBF::Update(TArchiveState next, const TBlockWrite& writeBlock) {
@@ -433,14 +434,12 @@ void TPBF::Update(TArchiveState next, const TBlockWrite& writeBlock) {
 TPBF::TUpdatePlan TPBF::PlanUpdate(const TArchiveState& next) const {
     TUpdatePlan plan;
     // Properties that stay keep their stored bytes.
-    const bool propertiesKept = next.ProjectName == FProjectName && next.Description == FDescription &&
-                                next.ProjectFolder == FProjectFolder && next.ExcludeMasks == FExcludeMasks &&
-                                next.ExcludeFolders == FExcludeFolders;
+    const bool propertiesKept = next.Properties == FProperties;
     plan.Packed =
         propertiesKept ? TPackedProperties{FPackedDescription, FPackedMasks, FPackedFolders} : PackProperties(next);
     plan.Header = HeaderFor(next, plan.Packed);
-    const std::string properties =
-        next.ProjectName + next.ProjectFolder + plan.Packed.Description + plan.Packed.Masks + plan.Packed.Folders;
+    const std::string properties = next.Properties.ProjectName + next.Properties.ProjectFolder +
+                                   plan.Packed.Description + plan.Packed.Masks + plan.Packed.Folders;
     const std::string toDo = ToDoSection(next.ToDoItems);
 
     // The new file differs from the old one from the first byte of the new block, of the tail
@@ -483,11 +482,7 @@ void TPBF::WriteUpdate(TArchiveState& next, const TUpdatePlan& plan, const TBloc
 
 // The committed change becomes the object's state.
 void TPBF::TakeState(TArchiveState next, const TUpdatePlan& plan) {
-    FProjectName = std::move(next.ProjectName);
-    FDescription = std::move(next.Description);
-    FProjectFolder = std::move(next.ProjectFolder);
-    FExcludeMasks = std::move(next.ExcludeMasks);
-    FExcludeFolders = std::move(next.ExcludeFolders);
+    FProperties = std::move(next.Properties);
     FToDoItems = std::move(next.ToDoItems);
     FPoints.resize(next.PointsKept);
     if (next.NewPoint)
@@ -499,18 +494,19 @@ void TPBF::TakeState(TArchiveState next, const TUpdatePlan& plan) {
 }
 
 TPBF::TPackedProperties TPBF::PackProperties(const TArchiveState& state) const {
-    if (state.ProjectName.size() > kMaxNameLength)
+    const TProjectProperties& properties = state.Properties;
+    if (properties.ProjectName.size() > kMaxNameLength)
         throw Error("The project name is longer than 255 bytes.");
-    if (state.ProjectFolder.size() > kMaxShortLength)
+    if (properties.ProjectFolder.size() > kMaxShortLength)
         throw Error("The project folder is longer than 65535 bytes.");
-    const std::string masks = ListText(state.ExcludeMasks);
-    const std::string folders = ListText(state.ExcludeFolders);
+    const std::string masks = ListText(properties.ExcludeMasks);
+    const std::string folders = ListText(properties.ExcludeFolders);
     // What a reader would take for damage is never written.
-    if (static_cast<std::int64_t>(state.Description.size()) > kMaxDescriptionLength ||
+    if (static_cast<std::int64_t>(properties.Description.size()) > kMaxDescriptionLength ||
         static_cast<std::int64_t>(masks.size()) > kMaxExclusionListLength ||
         static_cast<std::int64_t>(folders.size()) > kMaxExclusionListLength)
         throw Error("The project description or exclusions are too long to be stored.");
-    TPackedProperties packed{PackString(state.Description), PackString(masks), PackString(folders)};
+    TPackedProperties packed{PackString(properties.Description), PackString(masks), PackString(folders)};
     if (packed.Description.size() > kMaxShortLength || packed.Masks.size() > kMaxShortLength ||
         packed.Folders.size() > kMaxShortLength)
         throw Error("The project description or exclusions are too long to be stored.");
@@ -525,9 +521,9 @@ TArchiveHeader TPBF::HeaderFor(const TArchiveState& state, const TPackedProperti
     header.Flags = FFlags;
     header.Compression = FCompression;
     header.Created = FCreated;
-    header.NameLength = static_cast<std::uint8_t>(state.ProjectName.size());
+    header.NameLength = static_cast<std::uint8_t>(state.Properties.ProjectName.size());
     header.DescriptionLength = static_cast<std::uint16_t>(packed.Description.size());
-    header.FolderLength = static_cast<std::uint16_t>(state.ProjectFolder.size());
+    header.FolderLength = static_cast<std::uint16_t>(state.Properties.ProjectFolder.size());
     header.MasksLength = static_cast<std::uint16_t>(packed.Masks.size());
     header.FoldersLength = static_cast<std::uint16_t>(packed.Folders.size());
     header.PointCount = static_cast<std::uint16_t>(points);
@@ -545,7 +541,8 @@ TArchiveHeader TPBF::MakeHeader() {
 }
 
 std::string TPBF::PropertiesAndToDo() const {
-    return FProjectName + FProjectFolder + FPackedDescription + FPackedMasks + FPackedFolders + ToDoSection(FToDoItems);
+    return FProperties.ProjectName + FProperties.ProjectFolder + FPackedDescription + FPackedMasks + FPackedFolders +
+           ToDoSection(FToDoItems);
 }
 
 std::string TPBF::ToDoSection(const std::vector<TToDoItem>& items) const {

@@ -3,6 +3,7 @@
 #include "archive/archive_io.h"
 #include "archive/backup_report.h"
 #include "archive/pbf_format.h"
+#include "support/errors.h"
 #include "support/listtext.h"
 #include "support/md5.h"
 #include "support/progress.h"
@@ -56,17 +57,27 @@ struct TToDoItem {
     std::string Category;
 };
 
-// Open results.
-inline constexpr std::uint8_t kOpenOk = 0;
-inline constexpr std::uint8_t kOpenMissing = 1;
-inline constexpr std::uint8_t kOpenNotArchive = 2;
-inline constexpr std::uint8_t kOpenNoFolder = 4;
-inline constexpr std::uint8_t kOpenFailed = 7;
-// The text for kOpenFailed, also thrown by CreateNew for an archive a writer holds.
+// The project as the archive describes it, beside its restore points.
+struct TProjectProperties {
+    std::string ProjectName;
+    std::string Description;
+    std::string ProjectFolder; // absolute, with a trailing '/'
+    TStringList ExcludeMasks;
+    TStringList ExcludeFolders;
+
+    bool operator==(const TProjectProperties&) const = default;
+};
+
+// What Open found. The numbers are the documented results and never change.
+enum class TOpenResult : std::uint8_t { Ok = 0, Missing = 1, NotArchive = 2, NoFolder = 4, Failed = 7 };
+// The text for TOpenResult::Failed, also thrown by CreateNew for an archive a writer holds.
 inline constexpr const char* kFailedToOpenFile = "Failed to open file!";
-// Backup results.
-inline constexpr std::uint8_t kBackupWritten = 0;
-inline constexpr std::uint8_t kBackupNothingNew = 3;
+
+// A restore point index outside the table, from every method that takes one.
+class NoRestorePointError : public Error {
+public:
+    explicit NoRestorePointError(int index);
+};
 
 // Writes bytes into the archive during a change (behind its journal).
 using TWriteAt = std::function<void(std::int64_t offset, const void* data, std::size_t size)>;
@@ -81,25 +92,32 @@ public:
     TPBF& operator=(const TPBF&) = delete;
 
     // Life cycle and properties. CreateNew replaces an existing file only when it could open it
-    // as a writer; an archive another writer holds fails with kFailedToOpenFile.
+    // as a writer; an archive another writer holds fails with kFailedToOpenFile. The compression
+    // is chosen here for good.
     void CreateNew(const std::string& projectName, const std::string& description, const std::string& projectFolder,
                    const std::string& excludeMasks, const std::string& excludeFolders, bool compareByHash,
                    std::uint8_t compression);
     // Opens for reading and writing (an exclusive holder); with readOnly, only for reading,
     // beside a holder. A reader that finds a leftover journal and could write the archive (no
     // holder, rights, a writable medium) rolls it back first; otherwise it reads the old state
-    // through the journal. Results kOpen...
-    std::uint8_t Open(bool readOnly = false);
+    // through the journal.
+    TOpenResult Open(bool readOnly = false);
     void Close();
     bool IsOpen() const { return FStream != nullptr; }
     bool IsReadOnly() const { return FReadOnly; }
-    void SetProperties(const std::string& projectName, const std::string& description, const std::string& projectFolder,
-                       const std::string& excludeMasks, const std::string& excludeFolders);
-    void SaveToDo();
+    const std::string& FileName() const { return FFileName; }
+    std::uint8_t Compression() const { return FCompression; }
+    const TProjectProperties& Properties() const { return FProperties; }
+    const std::string& ProjectName() const { return FProperties.ProjectName; }
+    const std::string& ProjectFolder() const { return FProperties.ProjectFolder; }
+    void SetProperties(const TProjectProperties& properties);
+    const std::vector<TToDoItem>& ToDoItems() const { return FToDoItems; }
+    // Stores `items` as the ToDo list.
+    void SaveToDo(std::vector<TToDoItem> items);
     bool HasFlag(std::uint8_t mask) const { return (FFlags & mask) != 0; }
     void SetFlag(std::uint8_t mask, bool value);
 
-    // Restore point table.
+    // Restore point table. A method given an index outside it throws NoRestorePointError.
     int PointCount() const { return static_cast<int>(FPoints.size()); }
     double PointDate(int index) const;
     std::int32_t PointSize(int index) const;
@@ -108,14 +126,14 @@ public:
     std::string PointDescription(int index) const;
     TVersion PointVersion(int index) const;
     std::string PointVersionText(int index) const;
-    const TPoint& Point(int index) const { return FPoints.at(static_cast<std::size_t>(index)); }
+    const TPoint& Point(int index) const { return PointAt(index); }
     std::int64_t ArchiveSize() const;
     std::int64_t DataSize() const;
     std::int64_t PointsEnd() const;
     double Created() const { return FCreated; }
 
     // Backup.
-    std::uint8_t Backup(const TVersion& version, const std::string& description, bool quiet);
+    TBackupReport Backup(const TVersion& version, const std::string& description, bool quiet);
     bool IsMaskExcluded(const std::string& fileName) const;
     bool IsFolderExcluded(const std::string& folder) const;
     // The entry of the effective list for a scanned file, when the file is unchanged.
@@ -168,35 +186,17 @@ public:
     void DeleteLastPoint();
     void Shrink();
 
-    // Fields the windows and dialogs read and write directly.
-    std::string FFileName;
-    std::string FProjectName;
-    std::string FDescription;
-    std::string FProjectFolder; // absolute, with a trailing '/'
-    TStringList FExcludeMasks;
-    TStringList FExcludeFolders;
-    // What the last backup left out, and what it stored.
-    std::vector<TLeftOutFile> FUnreadable;
-    std::vector<TSkippedFile> FSkipped;
-    TStringList FStoredFiles;
-    std::vector<TToDoItem> FToDoItems;
-    std::uint8_t FCompression = kCompressionZlib;
     int FLoadedPoint = 0;
+
     // Creates the progress object of each long operation; none means silent.
-    ProgressFactory FProgressFactory;
+    void SetProgressFactory(ProgressFactory factory) { FProgressFactory = std::move(factory); }
     std::unique_ptr<TProgress> NewProgress(const std::string& caption, bool quiet) const;
-    // Texts and lists packed as this archive stores them.
-    std::string PackString(const std::string& s) const;
 
 private:
     // What a change of the archive writes, built aside: the properties and the ToDo list as they
     // are to be, and the restore point table as the present points kept plus at most one new one.
     struct TArchiveState {
-        std::string ProjectName;
-        std::string Description;
-        std::string ProjectFolder;
-        TStringList ExcludeMasks;
-        TStringList ExcludeFolders;
+        TProjectProperties Properties;
         std::vector<TToDoItem> ToDoItems;
         std::size_t PointsKept = 0;
         std::optional<TPoint> NewPoint; // its block written by the change's block writer
@@ -230,6 +230,7 @@ private:
     std::int64_t ToDoSize() const;
     std::string ReadBytes(std::int64_t offset, std::int64_t length) const;
     void ReadExact(void* buffer, std::size_t size, std::int64_t offset) const;
+    const TPoint& PointAt(int index) const;
     std::int64_t RecordOffset(int pointIndex, int fileIndex) const;
     const TPoint& StoredPoint(int pointIndex, int fileIndex) const;
 
@@ -244,6 +245,8 @@ private:
     TPackedProperties PackProperties(const TArchiveState& state) const;
     TArchiveHeader HeaderFor(const TArchiveState& state, const TPackedProperties& packed) const;
     std::string ToDoSection(const std::vector<TToDoItem>& items) const;
+    // Texts and lists packed as this archive stores them.
+    std::string PackString(const std::string& s) const;
     // The new file's header and tail, for CreateNew.
     TArchiveHeader MakeHeader();
     std::string PropertiesAndToDo() const;
@@ -257,16 +260,21 @@ private:
     // as the archive's damage, naming the text by `what`.
     std::string UnpackText(const std::string& packed, std::int64_t maxLength, const std::string& what) const;
 
+    std::string FFileName;
     TFileSystem& FFileSystem;
+    ProgressFactory FProgressFactory;
     std::unique_ptr<TFileHandle> FStream;
     std::unique_ptr<TJournal> FJournal;
     bool FReadOnly = false;
 
     // Archive header fields.
     std::uint8_t FFlags = 0;
+    std::uint8_t FCompression = kCompressionZlib;
     TArchiveHeader FHeader;
     double FCreated = 0;
 
+    TProjectProperties FProperties;
+    std::vector<TToDoItem> FToDoItems;
     std::string FPackedDescription;
     std::string FPackedMasks;
     std::string FPackedFolders;

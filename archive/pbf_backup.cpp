@@ -29,7 +29,7 @@ void CheckLimits(const TPBF& pbf, const TBackupScan& scan, const TPoint& point, 
     if (names > MaxNameListLength(static_cast<std::int64_t>(point.FileList.size())))
         throw Error("The names of the files are too long to be stored; nothing was written.");
     // Unpacked, the size of the new block is known now: refuse before writing anything.
-    if (pbf.FCompression == kCompressionNone) {
+    if (pbf.Compression() == kCompressionNone) {
         TPointHeader planned;
         planned.NewCount = static_cast<std::uint16_t>(scan.FilesToBackup.size());
         planned.RefCount = static_cast<std::uint16_t>(scan.References.size());
@@ -46,20 +46,18 @@ void CheckLimits(const TPBF& pbf, const TBackupScan& scan, const TPoint& point, 
 
 } // namespace
 
-std::uint8_t TPBF::Backup(const TVersion& version, const std::string& description, bool quiet) {
+TBackupReport TPBF::Backup(const TVersion& version, const std::string& description, bool quiet) {
     if (!FStream)
         throw Error("The archive is not open.");
     TBackupScan scan;
     TWorkPool pool; // declared after the scan: its tasks read the scan's sources until it is let go of
     BuildEffectiveList(PointCount() - 1, quiet);
-    FUnreadable.clear();
-    FSkipped.clear();
-    FStoredFiles.clear();
     scan = ScanForBackup(*this, pool, quiet);
-    FUnreadable = scan.Unreadable;
-    FSkipped = scan.Skipped;
+    TBackupReport report;
+    report.Unreadable = scan.Unreadable;
+    report.Skipped = scan.Skipped;
     if (scan.FilesToBackup.empty() && scan.Found == EffectiveCount())
-        return kBackupNothingNew;
+        return report;
 
     const auto progress = NewProgress("Backuping files...", quiet);
     progress->ProgressSetMax(static_cast<int>(scan.FilesToBackup.size()));
@@ -82,9 +80,10 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
 
     TBlockWriter writer(pool, *progress, HasFlag(pfCompareByHash), FCompression);
     Update(std::move(next), [&](TPoint& block, const TWriteAt& writeAt) {
-        writer.Write(block, writeAt, packedDescription, packedList, scan, FStoredFiles, FUnreadable);
+        writer.Write(block, writeAt, packedDescription, packedList, scan, report.StoredFiles, report.Unreadable);
     });
-    return kBackupWritten;
+    report.Result = TBackupResult::Written;
+    return report;
 }
 
 TVersion ProposedVersion(const TPBF& pbf) {

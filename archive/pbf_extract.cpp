@@ -36,9 +36,7 @@ const std::vector<std::int64_t>& RecordOffsets(const TPoint& point) {
 } // namespace
 
 const TPoint& TPBF::StoredPoint(int pointIndex, int fileIndex) const {
-    if (pointIndex < 0 || pointIndex >= PointCount())
-        throw StreamReadError();
-    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    const TPoint& point = PointAt(pointIndex);
     if (fileIndex < 0 || fileIndex >= point.NewCount || static_cast<std::size_t>(fileIndex) >= point.FileList.size())
         throw StreamReadError();
     return point;
@@ -57,9 +55,7 @@ void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
     FEffectiveFiles.clear();
     FEffectiveIndex.clear();
     if (!FPoints.empty()) {
-        if (pointIndex < 0 || pointIndex >= PointCount())
-            throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
-        const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+        const TPoint& point = PointAt(pointIndex);
         const int n = point.NewCount;
         const int m = point.RefCount;
         std::vector<TFileReference> records;
@@ -94,9 +90,7 @@ std::vector<TFileReference> DecodeReferences(const TPoint& point, int pointIndex
 } // namespace
 
 std::vector<TFileReference> TPBF::PointReferences(int pointIndex) const {
-    if (pointIndex < 0 || pointIndex >= PointCount())
-        throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
-    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    const TPoint& point = PointAt(pointIndex);
     // The references follow the records.
     const std::string bytes = ReadBytes(RecordOffsets(point).back(), ReferencesSize(point.RefCount));
     return DecodeReferences(point, pointIndex, bytes.data());
@@ -105,7 +99,7 @@ std::vector<TFileReference> TPBF::PointReferences(int pointIndex) const {
 void TPBF::ForEachPointReferences(
     int first, int last, const std::function<void(int pointIndex, const std::vector<TFileReference>&)>& each) const {
     if (first < 0 || last >= PointCount())
-        throw Error("There is no restore point " + std::to_string(first < 0 ? first : last) + ".");
+        throw NoRestorePointError(first < 0 ? first : last);
     const auto refsAt = [this](int p) { return RecordOffsets(FPoints[static_cast<std::size_t>(p)]).back(); };
     const auto refsEnd = [&](int p) {
         return refsAt(p) + ReferencesSize(FPoints[static_cast<std::size_t>(p)].RefCount);
@@ -255,9 +249,7 @@ void TPBF::ExtractFileTo(const TTargetFile& target, const TEffectiveFile& file, 
 }
 
 std::unique_ptr<TEffectiveFile> TPBF::FindStoredFile(int pointIndex, const std::string& name) const {
-    if (pointIndex < 0 || pointIndex >= PointCount())
-        return nullptr;
-    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    const TPoint& point = PointAt(pointIndex);
     // Only the first NewCount names belong to stored records.
     const auto end = point.FileList.begin() + std::min<std::ptrdiff_t>(point.NewCount, point.FileList.size());
     const auto found = std::find(point.FileList.begin(), end, name);

@@ -27,13 +27,13 @@ const TEffectiveFile* TPBF::FindByDateSize(const std::string& name, std::int64_t
 }
 
 bool TPBF::IsMaskExcluded(const std::string& fileName) const {
-    return std::any_of(FExcludeMasks.begin(), FExcludeMasks.end(),
+    return std::any_of(FProperties.ExcludeMasks.begin(), FProperties.ExcludeMasks.end(),
                        [&](const std::string& mask) { return MatchesMask(fileName, mask); });
 }
 
 bool TPBF::IsFolderExcluded(const std::string& folder) const {
-    const std::string rel = ExcludedFolderKey(RelativePath(FProjectFolder, folder));
-    return std::any_of(FExcludeFolders.begin(), FExcludeFolders.end(),
+    const std::string rel = ExcludedFolderKey(RelativePath(FProperties.ProjectFolder, folder));
+    return std::any_of(FProperties.ExcludeFolders.begin(), FProperties.ExcludeFolders.end(),
                        [&](const std::string& entry) { return ExcludedFolderKey(entry) == rel; });
 }
 

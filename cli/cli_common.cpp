@@ -44,7 +44,7 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& va
     return ec == std::errc() && ptr == end && value <= max;
 }
 
-// Why Open gave kOpenFailed, looked at again: the kind of file, the rights, or the writer's lock.
+// Why Open gave TOpenResult::Failed, looked at again: the kind of file, the rights, or the writer's lock.
 std::string OpenFailureReason(const std::string& path, TAccess access) {
     const std::string problem = ArchiveFileProblem(path);
     if (!problem.empty())
@@ -64,15 +64,15 @@ std::string OpenFailureReason(const std::string& path, TAccess access) {
 std::unique_ptr<TPBF> OpenArchive(const std::string& path, TAccess access, bool needFolder) {
     auto pbf = std::make_unique<TPBF>(path);
     switch (pbf->Open(access == TAccess::Read)) {
-    case kOpenOk:
+    case TOpenResult::Ok:
         break;
-    case kOpenMissing:
+    case TOpenResult::Missing:
         throw Error("\"" + path + "\" does not exist.");
-    case kOpenNotArchive:
+    case TOpenResult::NotArchive:
         throw Error("\"" + path + "\" is not a project backup file.");
-    case kOpenNoFolder:
+    case TOpenResult::NoFolder:
         if (needFolder)
-            throw Error("The project folder \"" + pbf->FProjectFolder + "\" does not exist.");
+            throw Error("The project folder \"" + pbf->ProjectFolder() + "\" does not exist.");
         break;
     default:
         throw Error("Failed to open file! " + OpenFailureReason(path, access));
@@ -208,7 +208,7 @@ std::string AbsoluteFolder(const std::string& path) {
 
 void UseTerminalProgress(TPBF& pbf) {
     if (::isatty(STDERR_FILENO))
-        pbf.FProgressFactory = [] { return std::make_unique<TTerminalProgress>(); };
+        pbf.SetProgressFactory([] { return std::make_unique<TTerminalProgress>(); });
 }
 
 } // namespace vk::cli

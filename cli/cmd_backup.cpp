@@ -24,21 +24,21 @@ void PrintRows(std::vector<TReportRow>& rows) {
 }
 
 // FIFOs, sockets and devices: listed, never errors.
-void AddSkipped(const TPBF& pbf, std::vector<TReportRow>& rows) {
-    for (const TSkippedFile& file : pbf.FSkipped)
+void AddSkipped(const TBackupReport& report, std::vector<TReportRow>& rows) {
+    for (const TSkippedFile& file : report.Skipped)
         rows.push_back({file.Path, "skipped", file.Kind});
 }
 
 // The backup report: every unreadable, skipped and stored file sorted by name, then the summary.
-void PrintReport(const TPBF& pbf) {
+void PrintReport(const TBackupReport& report) {
     std::vector<TReportRow> rows;
-    for (const TLeftOutFile& file : pbf.FUnreadable)
+    for (const TLeftOutFile& file : report.Unreadable)
         rows.push_back({file.Path, "error", {}});
-    for (const std::string& name : pbf.FStoredFiles)
+    for (const std::string& name : report.StoredFiles)
         rows.push_back({ShownName(name), "ok", {}});
-    AddSkipped(pbf, rows);
+    AddSkipped(report, rows);
     PrintRows(rows);
-    std::printf("%zu files successfully copied, %zu errors!\n", pbf.FStoredFiles.size(), pbf.FUnreadable.size());
+    std::printf("%zu files successfully copied, %zu errors!\n", report.StoredFiles.size(), report.Unreadable.size());
 }
 
 } // namespace
@@ -49,20 +49,21 @@ int RunBackup(const TArgs& args) {
     UseTerminalProgress(*pbf);
     // Stored as the Backup dialog stores it, so the history page breaks its lines.
     const std::string description = MemoTextToStored(args.Value("--description"));
-    if (pbf->Backup(version, description, false) == kBackupNothingNew) {
+    const TBackupReport report = pbf->Backup(version, description, false);
+    if (report.Result == TBackupResult::NothingNew) {
         std::printf("No new files.\n");
         std::vector<TReportRow> skipped;
-        AddSkipped(*pbf, skipped);
+        AddSkipped(report, skipped);
         PrintRows(skipped);
     } else {
-        PrintReport(*pbf);
+        PrintReport(report);
         std::printf("Restore point %d, version %s.\n", pbf->PointCount() - 1, VersionText(version).c_str());
     }
     std::fflush(stdout);
-    for (const TLeftOutFile& file : pbf->FUnreadable)
+    for (const TLeftOutFile& file : report.Unreadable)
         std::fprintf(stderr, "vorkeep-cli backup: cannot back up %s%s%s\n", QuotedName(file.Path, true).c_str(),
                      file.Reason.empty() ? "" : ": ", file.Reason.c_str());
-    return pbf->FUnreadable.empty() ? kExitOk : kExitUnreadable;
+    return report.Unreadable.empty() ? kExitOk : kExitUnreadable;
 }
 
 } // namespace vk::cli

@@ -28,19 +28,19 @@ int RunInfo(const TArgs& args) {
         return 0;
     }
     int open = 0;
-    for (const TToDoItem& item : pbf->FToDoItems)
+    for (const TToDoItem& item : pbf->ToDoItems())
         open += item.DonePoint < 0 ? 1 : 0;
-    std::printf("%-18s%s\n", "Name:", pbf->FProjectName.c_str());
-    std::printf("%-18s%s\n", "Folder:", pbf->FProjectFolder.c_str());
-    std::printf("%-18s%s\n", "Description:", pbf->FDescription.c_str());
+    std::printf("%-18s%s\n", "Name:", pbf->ProjectName().c_str());
+    std::printf("%-18s%s\n", "Folder:", pbf->ProjectFolder().c_str());
+    std::printf("%-18s%s\n", "Description:", pbf->Properties().Description.c_str());
     std::printf("%-18s%s\n", "Compare method:", pbf->HasFlag(pfCompareByHash) ? "hash (MD5)" : "date and size");
-    std::printf("%-18s%s\n", "Compression:", pbf->FCompression == kCompressionZlib ? "zlib" : "none");
-    PrintList("Excluded masks:", pbf->FExcludeMasks, false);
-    PrintList("Excluded folders:", pbf->FExcludeFolders, true);
+    std::printf("%-18s%s\n", "Compression:", pbf->Compression() == kCompressionZlib ? "zlib" : "none");
+    PrintList("Excluded masks:", pbf->Properties().ExcludeMasks, false);
+    PrintList("Excluded folders:", pbf->Properties().ExcludeFolders, true);
     std::printf("%-18s%s kb\n", "File size:", FormatKb(pbf->ArchiveSize()).c_str());
     std::printf("%-18s%s kb\n", "Data size:", FormatKb(pbf->DataSize()).c_str());
     std::printf("%-18s%d\n", "Restore points:", pbf->PointCount());
-    std::printf("%-18s%zu (%d open)\n", "ToDo items:", pbf->FToDoItems.size(), open);
+    std::printf("%-18s%zu (%d open)\n", "ToDo items:", pbf->ToDoItems().size(), open);
     return 0;
 }
 

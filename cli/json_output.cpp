@@ -43,23 +43,23 @@ void FileMembers(TJsonWriter& json, const TPBF& pbf, const TEffectiveFile& file)
 
 std::string InfoJson(const TPBF& pbf) {
     int open = 0;
-    for (const TToDoItem& item : pbf.FToDoItems)
+    for (const TToDoItem& item : pbf.ToDoItems())
         open += item.DonePoint < 0 ? 1 : 0;
     TJsonWriter json;
     json.BeginObject()
-        .Member("name", pbf.FProjectName)
-        .Member("folder", pbf.FProjectFolder)
-        .Member("description", pbf.FDescription)
+        .Member("name", pbf.ProjectName())
+        .Member("folder", pbf.ProjectFolder())
+        .Member("description", pbf.Properties().Description)
         .Member("compare", pbf.HasFlag(pfCompareByHash) ? "hash" : "date")
-        .Member("compression", pbf.FCompression == kCompressionZlib ? "zlib" : "none");
+        .Member("compression", pbf.Compression() == kCompressionZlib ? "zlib" : "none");
     json.Key("excluded_masks");
-    StringArray(json, pbf.FExcludeMasks, false);
+    StringArray(json, pbf.Properties().ExcludeMasks, false);
     json.Key("excluded_folders");
-    StringArray(json, pbf.FExcludeFolders, true);
+    StringArray(json, pbf.Properties().ExcludeFolders, true);
     json.Member("file_size", pbf.ArchiveSize())
         .Member("data_size", pbf.DataSize())
         .Member("points", pbf.PointCount())
-        .Member("todo_items", static_cast<int>(pbf.FToDoItems.size()))
+        .Member("todo_items", static_cast<int>(pbf.ToDoItems().size()))
         .Member("todo_open", open)
         .EndObject();
     return json.Text();

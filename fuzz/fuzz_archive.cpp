@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InputFileSystem fs(bytes);
     vk::TPBF pbf(kArchive, fs);
     try {
-        const std::uint8_t result = pbf.Open(true);
-        if (result != vk::kOpenOk && result != vk::kOpenNoFolder)
+        const vk::TOpenResult result = pbf.Open(true);
+        if (result != vk::TOpenResult::Ok && result != vk::TOpenResult::NoFolder)
             return 0;
         (void)pbf.DataSize();
     } catch (const vk::Error&) {

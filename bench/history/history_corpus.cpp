@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         TVersion version;
         version.Major = 1;
         version.Build = static_cast<std::uint16_t>(i);
-        if (pbf.Backup(version, "Point " + std::to_string(i), true) != kBackupWritten) {
+        if (pbf.Backup(version, "Point " + std::to_string(i), true).Result != TBackupResult::Written) {
             std::fprintf(stderr, "backup %d wrote nothing\n", i);
             return 1;
         }

@@ -121,13 +121,13 @@ int main(int argc, char** argv) {
             pbf.BuildEffectiveList(1, true);
             listTimes.push_back(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            TRestoreTree tree(pbf.FProjectName, 1, pbf.EffectiveFiles());
+            TRestoreTree tree(pbf.ProjectName(), 1, pbf.EffectiveFiles());
             treeTimes.push_back(timer.nsecsElapsed() / 1e6);
         }
         // The whole: the dialog as the program opens it, with its progress window.
         TPBF pbf(archive.toStdString());
         pbf.Open();
-        pbf.FProgressFactory = MakeProgressFactory(nullptr);
+        pbf.SetProgressFactory(MakeProgressFactory(nullptr));
         QElapsedTimer timer;
         timer.start();
         const double cpu = ProcessCpuMs();

@@ -70,9 +70,9 @@ void EmptyFolder(const QString& folder) {
 
 double BackupThroughWindows(const QString& archive) {
     TPBF pbf(archive.toStdString());
-    if (pbf.Open() != 0)
+    if (pbf.Open() != TOpenResult::Ok)
         Fail("cannot open " + archive);
-    pbf.FProgressFactory = MakeProgressFactory(nullptr);
+    pbf.SetProgressFactory(MakeProgressFactory(nullptr));
     TBackupDialog dialog(nullptr, pbf);
     dialog.show();
     QApplication::processEvents();
@@ -103,9 +103,9 @@ struct TRestoreTimes {
 
 TRestoreTimes RestoreThroughWindows(const QString& archive, const QString& target) {
     TPBF pbf(archive.toStdString());
-    if (pbf.Open(true) != 0)
+    if (pbf.Open(true) != TOpenResult::Ok)
         Fail("cannot open " + archive);
-    pbf.FProgressFactory = MakeProgressFactory(nullptr);
+    pbf.SetProgressFactory(MakeProgressFactory(nullptr));
     TRestoreTimes times;
     QElapsedTimer timer;
     timer.start();

@@ -129,7 +129,7 @@ void TBackupDialog::FormShow() {
     seVRelease->setValue(proposed.Release);
     seVBuild->setValue(proposed.Build);
     gbVersion->setTitle(QString("Version (old %1):").arg(QString::fromStdString(VersionText(old))));
-    lblProjectName->setText(QString::fromStdString(FPBF.FProjectName));
+    lblProjectName->setText(QString::fromStdString(FPBF.ProjectName()));
 }
 
 TVersion TBackupDialog::Version() const {
@@ -143,45 +143,46 @@ TVersion TBackupDialog::Version() const {
 
 void TBackupDialog::btnBackupClick() {
     hide();
-    std::uint8_t result = kBackupNothingNew;
+    TBackupReport report;
     try {
         TOwnerDisabled disabled(parentWidget());
-        result = FPBF.Backup(Version(), MemoTextToStored(mDesc->toPlainText().toStdString()), false);
-        if (result == kBackupWritten) {
-            CloseToDoItems(FPBF.FToDoItems, FChosenToDo, FPBF.PointCount() - 1);
-            FPBF.SaveToDo();
+        report = FPBF.Backup(Version(), MemoTextToStored(mDesc->toPlainText().toStdString()), false);
+        if (report.Result == TBackupResult::Written) {
+            std::vector<TToDoItem> items = FPBF.ToDoItems();
+            CloseToDoItems(items, FChosenToDo, FPBF.PointCount() - 1);
+            FPBF.SaveToDo(std::move(items));
         }
     } catch (const std::exception& e) {
         ErrorBox(parentWidget(), "Error!", QString::fromStdString(e.what()));
         done(QDialog::Rejected);
         return;
     }
-    Finish(result);
+    Finish(report);
 }
 
 // Names as the user knows them, with '/'.
 TStringList TBackupDialog::ShownNames(const TStringList& scanned) const {
     TStringList shown;
     for (const std::string& name : scanned)
-        shown.push_back(ShownScanName(FPBF.FProjectFolder, name));
+        shown.push_back(ShownScanName(FPBF.ProjectFolder(), name));
     return shown;
 }
 
-void TBackupDialog::Finish(std::uint8_t result) {
-    const bool written = result == kBackupWritten;
+void TBackupDialog::Finish(const TBackupReport& report) {
+    const bool written = report.Result == TBackupResult::Written;
     if (!written)
         InfoBox(parentWidget(), "Backup info!!", "No new files.");
     // With nothing new, the report still lists what was left out, as the command line does.
-    if (written || !FPBF.FUnreadable.empty() || !FPBF.FSkipped.empty()) {
+    if (written || !report.Unreadable.empty() || !report.Skipped.empty()) {
         FReport = std::make_unique<TBackupReportDialog>(parentWidget());
         TStringList unreadable;
-        for (const TLeftOutFile& file : FPBF.FUnreadable)
+        for (const TLeftOutFile& file : report.Unreadable)
             unreadable.push_back(file.Name);
         FReport->AddRows(ShownNames(unreadable), "error");
-        FReport->AddRows(ShownNames(FPBF.FStoredFiles), "ok");
+        FReport->AddRows(ShownNames(report.StoredFiles), "ok");
         // FIFOs, sockets and devices, with their kind, as the command line lists them.
         TStringList skipped;
-        for (const TSkippedFile& file : FPBF.FSkipped)
+        for (const TSkippedFile& file : report.Skipped)
             skipped.push_back(file.Path + " (" + file.Kind + ")");
         FReport->AddRows(skipped, "skipped");
         FReport->exec();

@@ -49,7 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Finish(std::uint8_t result);
+    void Finish(const TBackupReport& report);
     TStringList ShownNames(const TStringList& scanned) const;
 
     std::unique_ptr<TBackupReportDialog> FReport;

@@ -68,7 +68,7 @@ private:
     int FSteps = 0;
 };
 
-// The factory handed to TPBF::FProgressFactory: every long operation gets its own window.
+// The factory handed to TPBF::SetProgressFactory: every long operation gets its own window.
 ProgressFactory MakeProgressFactory(QWidget* centreOver);
 
 } // namespace vk

@@ -156,18 +156,19 @@ void TProjectPropertiesDialog::showEvent(QShowEvent* event) {
 void TProjectPropertiesDialog::FormShow() {
     if (!FPBF)
         return;
-    leProjectName->setText(QString::fromStdString(FPBF->FProjectName));
-    leProjectFolder->setText(QString::fromStdString(FPBF->FProjectFolder));
-    leProjectFile->setText(QString::fromStdString(FPBF->FFileName));
-    mProjectDesc->setPlainText(QString::fromStdString(StoredTextToMemo(FPBF->FDescription)));
+    const TProjectProperties& properties = FPBF->Properties();
+    leProjectName->setText(QString::fromStdString(properties.ProjectName));
+    leProjectFolder->setText(QString::fromStdString(properties.ProjectFolder));
+    leProjectFile->setText(QString::fromStdString(FPBF->FileName()));
+    mProjectDesc->setPlainText(QString::fromStdString(StoredTextToMemo(properties.Description)));
     leProjectFile->setEnabled(false);
     sbProjectFile->setEnabled(false);
-    cbCompression->setCurrentIndex(FPBF->FCompression);
+    cbCompression->setCurrentIndex(FPBF->Compression());
     cbCompression->setEnabled(false);
-    FMasksText = ListText(FPBF->FExcludeMasks);
-    FFoldersText = ListText(FPBF->FExcludeFolders);
+    FMasksText = ListText(properties.ExcludeMasks);
+    FFoldersText = ListText(properties.ExcludeFolders);
     btnSave->setEnabled(true);
-    btnExclusions->setEnabled(DirectoryExists(FPBF->FProjectFolder));
+    btnExclusions->setEnabled(DirectoryExists(properties.ProjectFolder));
     SetCompareIndex(FPBF->HasFlag(pfCompareByHash) ? 0 : 1);
     rgCompare->setEnabled(false);
 }
@@ -215,7 +216,8 @@ void TProjectPropertiesDialog::btnSaveClick() {
     const std::string description = MemoTextToStored(mProjectDesc->toPlainText().toStdString());
     try {
         if (FPBF)
-            FPBF->SetProperties(Text(leProjectName), description, folder, FMasksText, FFoldersText);
+            FPBF->SetProperties(
+                {Text(leProjectName), description, folder, SplitListText(FMasksText), SplitListText(FFoldersText)});
         else if (!CreateArchive(folder, description))
             return;
     } catch (const std::exception& e) {

@@ -125,7 +125,7 @@ bool TRestoreDialog::FormShow() {
     std::unique_ptr<TRestoreTree> tree;
     try {
         FPBF.BuildEffectiveList(FPointIndex, false);
-        tree = std::make_unique<TRestoreTree>(FPBF.FProjectName, FPointIndex, FPBF.EffectiveFiles());
+        tree = std::make_unique<TRestoreTree>(FPBF.ProjectName(), FPointIndex, FPBF.EffectiveFiles());
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
         return false;
@@ -137,7 +137,7 @@ bool TRestoreDialog::FormShow() {
     for (int column = 0; column < 4; ++column)
         tvFiles->setColumnWidth(column, widths[column]);
     tvFiles->expand(FModel->IndexOf(TRestoreTree::kRoot));
-    edtRestoreFolder->setText(QString::fromStdString(FPBF.FProjectFolder));
+    edtRestoreFolder->setText(QString::fromStdString(FPBF.ProjectFolder()));
     raise();
     activateWindow();
     return true;

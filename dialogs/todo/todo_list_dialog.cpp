@@ -100,7 +100,7 @@ void TToDoListDialog::SetPickingMode() {
 void TToDoListDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FShowDone = false;
-    setWindowTitle(QString::fromStdString(FPBF.FProjectName) + " ToDo List");
+    setWindowTitle(QString::fromStdString(FPBF.ProjectName()) + " ToDo List");
     FillList();
 }
 
@@ -120,7 +120,7 @@ void TToDoListDialog::FillRow(QTreeWidgetItem* row, const TToDoItem& item) const
 
 void TToDoListDialog::FillList() {
     lvToDoList->clear();
-    for (const TToDoItem& item : FPBF.FToDoItems) {
+    for (const TToDoItem& item : FPBF.ToDoItems()) {
         if (item.DonePoint != -1 && !FShowDone)
             continue;
         auto* row = new QTreeWidgetItem(lvToDoList);
@@ -152,14 +152,14 @@ void TToDoListDialog::btnDoneClick() {
 
 std::vector<std::string> TToDoListDialog::Categories() const {
     std::vector<std::string> categories;
-    for (const TToDoItem& item : FPBF.FToDoItems)
+    for (const TToDoItem& item : FPBF.ToDoItems())
         categories.push_back(item.Category);
     return categories;
 }
 
-void TToDoListDialog::SaveToDo() {
+void TToDoListDialog::SaveToDo(std::vector<TToDoItem> items) {
     try {
-        FPBF.SaveToDo();
+        FPBF.SaveToDo(std::move(items));
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
     }
@@ -170,8 +170,9 @@ void TToDoListDialog::btnAddClick() {
     edit.SetCategories(Categories());
     if (edit.exec() != QDialog::Accepted)
         return;
-    AddToDoItem(FPBF.FToDoItems, ToDoTextFromEditor(edit.EditorText()), edit.Category(), edit.Color());
-    SaveToDo();
+    std::vector<TToDoItem> items = FPBF.ToDoItems();
+    AddToDoItem(items, ToDoTextFromEditor(edit.EditorText()), edit.Category(), edit.Color());
+    SaveToDo(std::move(items));
     FillList();
 }
 
@@ -181,7 +182,7 @@ void TToDoListDialog::btnEditClick() {
         return;
     const auto index = static_cast<std::size_t>(row->data(0, kIdRole).toInt());
     // A copy: the list is the archive's, and the editor's event loop runs before it is changed.
-    TToDoItem item = FPBF.FToDoItems.at(index);
+    TToDoItem item = FPBF.ToDoItems().at(index);
     TToDoEditDialog edit(this);
     edit.SetCategories(Categories());
     edit.SetColor(item.Color);
@@ -192,10 +193,11 @@ void TToDoListDialog::btnEditClick() {
     item.Color = edit.Color();
     item.Category = edit.Category();
     item.Text = ToDoTextFromEditor(edit.EditorText());
-    FPBF.FToDoItems.at(index) = std::move(item);
-    SaveToDo();
+    std::vector<TToDoItem> items = FPBF.ToDoItems();
+    items.at(index) = std::move(item);
+    SaveToDo(std::move(items));
     // Saving takes in the archive's new state: the list is a new one.
-    FillRow(row, FPBF.FToDoItems.at(index));
+    FillRow(row, FPBF.ToDoItems().at(index));
 }
 
 void TToDoListDialog::btnDeleteClick() {
@@ -203,9 +205,10 @@ void TToDoListDialog::btnDeleteClick() {
     if (!row || !QuestionBox(this, "Warning!", "Delete ToDo item?"))
         return;
     const int id = row->data(0, kIdRole).toInt();
-    DeleteToDoItem(FPBF.FToDoItems, id);
+    std::vector<TToDoItem> items = FPBF.ToDoItems();
+    DeleteToDoItem(items, id);
     FDeletedIds.push_back(id);
-    SaveToDo();
+    SaveToDo(std::move(items));
     FillList();
 }
 

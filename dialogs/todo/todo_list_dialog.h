@@ -58,7 +58,8 @@ private:
     QTreeWidgetItem* SelectedOpenRow() const;
     void FillRow(QTreeWidgetItem* row, const TToDoItem& item) const;
     std::vector<std::string> Categories() const;
-    void SaveToDo();
+    // Stores the changed list; a failure is shown, and the archive's list stays.
+    void SaveToDo(std::vector<TToDoItem> items);
 
     bool FPicking = false;
     std::vector<int> FDeletedIds;

@@ -30,7 +30,7 @@ void TFileHistoryViewer::sbSaveClick() {
         return;
     const TEffectiveFile& file = FRows[static_cast<std::size_t>(rows[0])].File;
     const QString name = TFileDialog::GetSaveFileName(
-        this, "Save as", Q(FPBF.FProjectFolder + FileNamePart(FRelativeName)), "All files (*)", QString());
+        this, "Save as", Q(FPBF.ProjectFolder() + FileNamePart(FRelativeName)), "All files (*)", QString());
     if (name.isEmpty())
         return;
     try {

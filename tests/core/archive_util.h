@@ -37,10 +37,12 @@ protected:
     }
     void Reopen() {
         pbf = std::make_unique<TPBF>(ArchivePath());
-        ASSERT_EQ(pbf->Open(), kOpenOk);
+        ASSERT_EQ(pbf->Open(), TOpenResult::Ok);
     }
-    std::uint8_t Backup(const std::string& description = "", TVersion version = {}) {
-        return pbf->Backup(version, description, true);
+    // Runs a backup; its report stays in `Report`.
+    TBackupResult Backup(const std::string& description = "", TVersion version = {}) {
+        Report = pbf->Backup(version, description, true);
+        return Report.Result;
     }
     // Restore point 0 holds names a restore refuses or cannot create, as only a damaged archive
     // does: "..\gt" would leave the target, "d" lies where the folder of "d\inner" goes, and a
@@ -55,7 +57,7 @@ protected:
         Put("d", "a file d");
         Put("e/inner", "inside");
         Put("f/" + std::string(254, 'y'), "long");
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         pbf.reset();
         std::string bytes = ReadFile(ArchivePath());
         for (const auto& [from, to] :
@@ -89,9 +91,10 @@ protected:
 
     TempDir FDir;
     std::unique_ptr<TPBF> pbf;
+    TBackupReport Report; // of the last Backup()
 };
 
-// One field of each file the last backup left out or skipped, in the backup's order.
+// One field of each file a backup left out or skipped, in the backup's order.
 template <typename TRecord>
 TStringList FieldOf(const std::vector<TRecord>& records, std::string TRecord::*field) {
     TStringList values;
@@ -99,17 +102,17 @@ TStringList FieldOf(const std::vector<TRecord>& records, std::string TRecord::*f
         values.push_back(record.*field);
     return values;
 }
-inline TStringList UnreadableNames(const TPBF& pbf) {
-    return FieldOf(pbf.FUnreadable, &TLeftOutFile::Name);
+inline TStringList UnreadableNames(const TBackupReport& report) {
+    return FieldOf(report.Unreadable, &TLeftOutFile::Name);
 }
-inline TStringList UnreadablePaths(const TPBF& pbf) {
-    return FieldOf(pbf.FUnreadable, &TLeftOutFile::Path);
+inline TStringList UnreadablePaths(const TBackupReport& report) {
+    return FieldOf(report.Unreadable, &TLeftOutFile::Path);
 }
-inline TStringList UnreadableReasons(const TPBF& pbf) {
-    return FieldOf(pbf.FUnreadable, &TLeftOutFile::Reason);
+inline TStringList UnreadableReasons(const TBackupReport& report) {
+    return FieldOf(report.Unreadable, &TLeftOutFile::Reason);
 }
-inline TStringList SkippedPaths(const TPBF& pbf) {
-    return FieldOf(pbf.FSkipped, &TSkippedFile::Path);
+inline TStringList SkippedPaths(const TBackupReport& report) {
+    return FieldOf(report.Skipped, &TSkippedFile::Path);
 }
 
 } // namespace vk

@@ -13,12 +13,12 @@ TEST_F(ArchiveInUseTest, OnlyAWriterMakesItInUse) {
     // Looking twice keeps the holder's lock.
     EXPECT_TRUE(ArchiveInUse(ArchivePath()));
     TPBF second(ArchivePath());
-    EXPECT_EQ(second.Open(), kOpenFailed);
+    EXPECT_EQ(second.Open(), TOpenResult::Failed);
 
     pbf->Close();
     EXPECT_FALSE(ArchiveInUse(ArchivePath()));
     TPBF reader(ArchivePath());
-    ASSERT_EQ(reader.Open(true), kOpenOk);
+    ASSERT_EQ(reader.Open(true), TOpenResult::Ok);
     EXPECT_FALSE(ArchiveInUse(ArchivePath())); // a reader does not write
     EXPECT_FALSE(ArchiveInUse(FDir / "other.pbf"));
 }

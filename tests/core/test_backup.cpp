@@ -22,7 +22,7 @@ TEST_F(BackupTest, FirstBackupStoresEveryFileAndSecondFindsNothingNew) {
     Create();
     Put("a.txt", "alpha");
     Put("src/main.c", "int main() { return 0; }\n");
-    EXPECT_EQ(Backup("first", {1, 2, 3, 4}), kBackupWritten);
+    EXPECT_EQ(Backup("first", {1, 2, 3, 4}), TBackupResult::Written);
     EXPECT_EQ(pbf->PointCount(), 1);
     EXPECT_EQ(pbf->PointNewCount(0), 2);
     EXPECT_EQ(pbf->PointRefCount(0), 0);
@@ -31,7 +31,7 @@ TEST_F(BackupTest, FirstBackupStoresEveryFileAndSecondFindsNothingNew) {
     const std::int64_t size = pbf->ArchiveSize();
     EXPECT_EQ(pbf->DataSize(), size);
 
-    EXPECT_EQ(Backup(), kBackupNothingNew);
+    EXPECT_EQ(Backup(), TBackupResult::NothingNew);
     EXPECT_EQ(pbf->ArchiveSize(), size);
     EXPECT_EQ(pbf->PointCount(), 1);
 
@@ -42,7 +42,7 @@ TEST_F(BackupTest, FirstBackupStoresEveryFileAndSecondFindsNothingNew) {
 
 TEST_F(BackupTest, EmptyProjectWithoutRestorePointsWritesNothing) {
     Create();
-    EXPECT_EQ(Backup(), kBackupNothingNew);
+    EXPECT_EQ(Backup(), TBackupResult::NothingNew);
     EXPECT_EQ(pbf->PointCount(), 0);
 }
 
@@ -50,7 +50,7 @@ TEST_F(BackupTest, EmptyProjectWithoutRestorePointsWritesNothing) {
 TEST_F(BackupTest, WritesTheBlockLayoutExactly) {
     Create(true, kCompressionNone);
     Put("b", "12345");
-    ASSERT_EQ(Backup("d", {9, 8, 7, 65535}), kBackupWritten);
+    ASSERT_EQ(Backup("d", {9, 8, 7, 65535}), TBackupResult::Written);
     const std::string bytes = ReadFile(ArchivePath());
     const std::int64_t at = 32;
     const std::string block = bytes.substr(at, static_cast<std::size_t>(pbf->PointSize(0)));
@@ -82,9 +82,9 @@ TEST_F(BackupTest, DeletedFilesLeaveOnlyReferences) {
     Put("keep1", "one");
     Put("keep2", "two");
     Put("gone", "three");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     Remove("gone");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(pbf->PointNewCount(1), 0);
     EXPECT_EQ(pbf->PointRefCount(1), 2);
     auto names = Names(1);
@@ -97,9 +97,9 @@ TEST_F(BackupTest, DeletedFilesLeaveOnlyReferences) {
 TEST_F(BackupTest, RenamingOnlyTheCaseStoresTheNewName) {
     Create();
     Put("Readme.txt", "same");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     std::filesystem::rename(Project() + "Readme.txt", Project() + "README.txt");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(Names(1), std::vector<std::string>{"README.txt"});
     EXPECT_EQ(pbf->PointNewCount(1), 1);
 }
@@ -109,9 +109,9 @@ TEST_F(BackupTest, ChangedDateCountsOnlyInTheDateMethod) {
         SCOPED_TRACE(hash ? "hash" : "date/size");
         Create(hash);
         Put("f", "content", 1700000000);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         Put("f", "content", 1700000600);
-        EXPECT_EQ(Backup(), hash ? kBackupNothingNew : kBackupWritten);
+        EXPECT_EQ(Backup(), hash ? TBackupResult::NothingNew : TBackupResult::Written);
         pbf.reset();
         std::filesystem::remove_all(Project());
         std::filesystem::remove(ArchivePath());
@@ -123,9 +123,9 @@ TEST_F(BackupTest, ChangedContentWithSameSizeAndDateCountsOnlyInTheHashMethod) {
         SCOPED_TRACE(hash ? "hash" : "date/size");
         Create(hash);
         Put("f", "content1", 1700000000);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         Put("f", "content2", 1700000000);
-        EXPECT_EQ(Backup(), hash ? kBackupWritten : kBackupNothingNew);
+        EXPECT_EQ(Backup(), hash ? TBackupResult::Written : TBackupResult::NothingNew);
         pbf.reset();
         std::filesystem::remove_all(Project());
         std::filesystem::remove(ArchivePath());
@@ -135,7 +135,7 @@ TEST_F(BackupTest, ChangedContentWithSameSizeAndDateCountsOnlyInTheHashMethod) {
 TEST_F(BackupTest, EmptyFileIsStoredWithNoData) {
     Create();
     Put("zero", "");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     ASSERT_EQ(pbf->EffectiveCount(), 1);
     EXPECT_EQ(pbf->GetEffectiveFile(0).Size, 0);
@@ -154,11 +154,11 @@ TEST_F(BackupTest, ExclusionsByFolderAndMask) {
     Put("main.obj", "o");             // mask in capitals
     Put("notes.tmp/inside.txt", "i"); // a mask never excludes a folder
     Put("keep.txt", "t");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     auto names = Names(0);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"keep.txt", "notes.tmp\\inside.txt", "src\\bin\\keep.c"}));
-    EXPECT_TRUE(pbf->FUnreadable.empty());
+    EXPECT_TRUE(Report.Unreadable.empty());
 }
 
 TEST_F(BackupTest, InvalidMaskEndsTheBackupBeforeAnythingIsWritten) {
@@ -179,17 +179,17 @@ TEST_F(BackupTest, FilesThatCannotBeStoredNowAreMissingFromTheRestorePoint) {
     Create();
     Put("good", "g");
     Put("later", "l");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     // A file that cannot be stored any more: a FIFO of the same name.
     Remove("later");
     ASSERT_EQ(::mkfifo((Project() + "later").c_str(), 0600), 0);
-    EXPECT_EQ(Backup(), kBackupWritten) << "the newest restore point held it";
-    EXPECT_EQ(SkippedPaths(*pbf), TStringList{"later"});
+    EXPECT_EQ(Backup(), TBackupResult::Written) << "the newest restore point held it";
+    EXPECT_EQ(SkippedPaths(Report), TStringList{"later"});
     EXPECT_EQ(Names(1), std::vector<std::string>{"good"});
     // Never held and nothing else changed: nothing to write.
-    EXPECT_EQ(Backup(), kBackupNothingNew);
-    EXPECT_EQ(SkippedPaths(*pbf), TStringList{"later"});
-    EXPECT_TRUE(pbf->FUnreadable.empty());
+    EXPECT_EQ(Backup(), TBackupResult::NothingNew);
+    EXPECT_EQ(SkippedPaths(Report), TStringList{"later"});
+    EXPECT_TRUE(Report.Unreadable.empty());
 }
 
 // Readable, for the scan, is what opening the file for reading allows: for its owner, for
@@ -259,14 +259,14 @@ TEST_F(BackupTest, SpecialFilesAreSkippedAndLinksNeverFollowed) {
     ASSERT_EQ(::symlink((Project() + "real").c_str(), (Project() + "linkdir").c_str()), 0);
     ASSERT_EQ(::symlink((Project() + "real/file.txt").c_str(), (Project() + "linkfile").c_str()), 0);
     ASSERT_EQ(::symlink(".", (Project() + "loop").c_str()), 0);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     auto names = Names(0);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"linkdir", "linkfile", "loop", "real\\file.txt"}));
-    EXPECT_TRUE(pbf->FUnreadable.empty());
-    ASSERT_EQ(pbf->FSkipped.size(), 1u);
-    EXPECT_EQ(pbf->FSkipped[0].Path, "pipe");
-    EXPECT_EQ(pbf->FSkipped[0].Kind, "FIFO");
+    EXPECT_TRUE(Report.Unreadable.empty());
+    ASSERT_EQ(Report.Skipped.size(), 1u);
+    EXPECT_EQ(Report.Skipped[0].Path, "pipe");
+    EXPECT_EQ(Report.Skipped[0].Kind, "FIFO");
     EXPECT_EQ(Content(0, "linkfile"), Project() + "real/file.txt") << "the target, not what it points to";
     EXPECT_EQ(Content(0, "loop"), ".");
 }
@@ -277,13 +277,13 @@ TEST_F(BackupTest, NamesTheFormatCannotHoldAreUnreadable) {
     Put("back\\slash", "2");
     Put("line\nbreak", "3");
     Put("sub/back\\slash", "4");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(Names(0), std::vector<std::string>{"ok"});
-    auto unreadable = UnreadableNames(*pbf);
+    auto unreadable = UnreadableNames(Report);
     std::sort(unreadable.begin(), unreadable.end());
     EXPECT_EQ(unreadable, (TStringList{"back\\slash", "line\nbreak", "sub\\back\\slash"}));
     // The archive's form cannot tell a folder from a backslash; the paths can.
-    auto paths = UnreadablePaths(*pbf);
+    auto paths = UnreadablePaths(Report);
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (TStringList{"back\\slash", "line\nbreak", "sub/back\\slash"}));
 }
@@ -292,7 +292,7 @@ TEST_F(BackupTest, AttributesAndDatesComeFromTheFile) {
     Create();
     const std::string path = Put(".hidden", "h", 1600000000);
     ::chmod(path.c_str(), 0444);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     const TEffectiveFile f = pbf->GetEffectiveFile(0);
     EXPECT_EQ(f.Attributes, faArchive | faReadOnly | faHidden);
@@ -306,7 +306,7 @@ TEST_F(BackupTest, ExecuteAndPrivateAreAttributes0x40And0x08OfTheFileEntry) {
         SCOPED_TRACE(mode);
         Create(true, kCompressionNone);
         ::chmod(Put("tool", "#!/bin/sh\n").c_str(), mode);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         pbf.reset();
         const std::string bytes = ReadFile(ArchivePath());
         ASSERT_GT(bytes.size(), 96u);
@@ -331,11 +331,11 @@ TEST_F(BackupTest, LargeFilesAreStreamedAndReadBackExactly) {
             big[i] = static_cast<char>((i * 2654435761u) >> 13);
         Put("big.bin", big);
         Put("small", "s");
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         Reopen();
         EXPECT_TRUE(Content(0, "big.bin") == big);
         EXPECT_EQ(Content(0, "small"), "s");
-        EXPECT_EQ(Backup(), kBackupNothingNew) << "digest of the streamed file matches";
+        EXPECT_EQ(Backup(), TBackupResult::NothingNew) << "digest of the streamed file matches";
         pbf.reset();
         std::filesystem::remove_all(Project());
         std::filesystem::remove(ArchivePath());
@@ -362,8 +362,8 @@ TEST_F(BackupTest, ManyFilesKeepScanOrderAcrossWorkers) {
     Create();
     for (int i = 0; i < 300; ++i)
         Put("d" + std::to_string(i % 7) + "/f" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x'));
-    ASSERT_EQ(Backup(), kBackupWritten);
-    const std::vector<std::string> stored = pbf->FStoredFiles;
+    ASSERT_EQ(Backup(), TBackupResult::Written);
+    const std::vector<std::string> stored = Report.StoredFiles;
     const std::vector<std::string> listed = ListedInScanOrder(Project(), "");
     ASSERT_EQ(listed.size(), 300u);
     EXPECT_EQ(pbf->Point(0).FileList, listed);
@@ -378,7 +378,7 @@ TEST_F(BackupTest, ManyFilesKeepScanOrderAcrossWorkers) {
 TEST_F(BackupTest, MissingProjectFolderIsAnErrorNotAnEmptyRestorePoint) {
     Create();
     Put("a", "a");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     std::filesystem::remove_all(Project());
     EXPECT_THROW(Backup(), Error);
     EXPECT_EQ(pbf->PointCount(), 1);
@@ -393,14 +393,14 @@ TEST_F(BackupTest, ArchiveInsideItsProjectFolderIsNotStoredInItself) {
         const std::string inside = Project() + "self.pbf";
         TPBF(inside).CreateNew("Self", "", Project(), "", "", hash, kCompressionZlib);
         pbf = std::make_unique<TPBF>(inside);
-        ASSERT_EQ(pbf->Open(), kOpenOk);
+        ASSERT_EQ(pbf->Open(), TOpenResult::Ok);
         Put("a.txt", "a");
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         EXPECT_EQ(Names(0), std::vector<std::string>{"a.txt"});
-        EXPECT_TRUE(pbf->FUnreadable.empty());
-        EXPECT_EQ(Backup(), kBackupNothingNew);
+        EXPECT_TRUE(Report.Unreadable.empty());
+        EXPECT_EQ(Backup(), TBackupResult::NothingNew);
         Put("b.txt", "b");
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         EXPECT_EQ(Names(1), (std::vector<std::string>{"b.txt", "a.txt"}));
         pbf.reset();
     }
@@ -473,7 +473,7 @@ TEST_F(BackupTest, ZlibBlockIsLaidOutAsTheIndependentWriterLaysItOut) {
     for (int i = 0; i < 40; ++i)
         notes += "A line of the zlib block fixture.\n";
     Put("notes.txt", notes, DayCountToFileTime(44999.0));
-    ASSERT_EQ(Backup("zlib block\r\nsecond line", {1, 2, 3, 4}), kBackupWritten);
+    ASSERT_EQ(Backup("zlib block\r\nsecond line", {1, 2, 3, 4}), TBackupResult::Written);
     SetClockForTesting(nullptr);
     pbf.reset();
 

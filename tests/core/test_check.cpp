@@ -19,11 +19,10 @@ protected:
         Create(true, kCompressionNone);
         Put("a.txt", "alpha");
         Put("b.txt", "bravo");
-        ASSERT_EQ(Backup("first"), kBackupWritten);
+        ASSERT_EQ(Backup("first"), TBackupResult::Written);
         Put("a.txt", "alpha2");
-        ASSERT_EQ(Backup("second"), kBackupWritten);
-        pbf->FToDoItems = {{0, -1, 0, "t1", "c1"}, {1, 1, 0, "t2", "c2"}};
-        pbf->SaveToDo();
+        ASSERT_EQ(Backup("second"), TBackupResult::Written);
+        pbf->SaveToDo({{0, -1, 0, "t1", "c1"}, {1, 1, 0, "t2", "c2"}});
         FBytes = ReadFile(ArchivePath());
         pbf.reset();
     }
@@ -62,7 +61,7 @@ TEST_F(Check, SoundArchivePassesAndDeadBytesAreANote) {
 
 TEST_F(Check, EachKindOfDamageIsNamed) {
     std::unique_ptr<TPBF> pristine = std::make_unique<TPBF>(ArchivePath());
-    ASSERT_EQ(pristine->Open(true), kOpenOk);
+    ASSERT_EQ(pristine->Open(true), TOpenResult::Ok);
     const TPoint p0 = pristine->Point(0), p1 = pristine->Point(1);
     const std::int64_t refs1 = Records(p1) + 32 + p1.DataSizes[0];
     // The scan's order decides where b.txt sits in the first block.
@@ -173,7 +172,7 @@ TEST_F(Check, LeftoverJournalIsRolledBackAndNoted) {
 
 TEST_F(Check, JournalThatCannotBeRolledBackIsReportedAndReadThrough) {
     TPBF writer(ArchivePath());
-    ASSERT_EQ(writer.Open(), kOpenOk);
+    ASSERT_EQ(writer.Open(), TOpenResult::Ok);
     InterruptChange(ArchivePath(), static_cast<std::int64_t>(FBytes.size()));
     const auto findings = CheckArchive(ArchivePath(), true);
     EXPECT_TRUE(IsSound(findings)) << "checked as it will be: " << Texts(findings);

@@ -24,9 +24,9 @@ const std::string kArchive = "/corrupt/archive.pbf";
 std::string ReadEverything(TFileSystem& fs) {
     try {
         TPBF pbf(kArchive, fs);
-        const std::uint8_t result = pbf.Open(true);
-        if (result != kOpenOk && result != kOpenNoFolder)
-            return "result " + std::to_string(result);
+        const TOpenResult result = pbf.Open(true);
+        if (result != TOpenResult::Ok && result != TOpenResult::NoFolder)
+            return "result " + std::to_string(static_cast<int>(result));
         (void)pbf.DataSize();
         for (int p = 0; p < pbf.PointCount(); ++p) {
             pbf.BuildEffectiveList(p, true);

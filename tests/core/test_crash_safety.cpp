@@ -51,11 +51,11 @@ TState Observe(TFaultFileSystem& fs, const std::vector<const TState*>& known = {
     fs.Restart();
     TState state;
     TPBF pbf(kArchive, fs);
-    const std::uint8_t result = pbf.Open();
-    if (result == kOpenMissing)
+    const TOpenResult result = pbf.Open();
+    if (result == TOpenResult::Missing)
         return state;
-    if (result != kOpenOk && result != kOpenNoFolder)
-        throw Error("Open gave " + std::to_string(result));
+    if (result != TOpenResult::Ok && result != TOpenResult::NoFolder)
+        throw Error("Open gave " + std::to_string(static_cast<int>(result)));
     if (fs.Get(kJournal))
         throw Error("the journal is still there after Open");
     state.Present = true;
@@ -92,9 +92,15 @@ void PrintTo(const TOperation& operation, std::ostream* out) {
     *out << operation.Name;
 }
 
-void AddToDo(TPBF& pbf, const std::string& text) {
-    pbf.FToDoItems.push_back({static_cast<std::int32_t>(pbf.FToDoItems.size()), -1, 0xFF0000, text, "later"});
-    pbf.SaveToDo();
+void AddToDo(TPBF& pbf, const std::string& text, std::int32_t donePoint = -1) {
+    std::vector<TToDoItem> items = pbf.ToDoItems();
+    items.push_back({static_cast<std::int32_t>(items.size()), donePoint, 0xFF0000, text, "later"});
+    pbf.SaveToDo(std::move(items));
+}
+
+TProjectProperties Properties(const std::string& name, const std::string& description, const std::string& project,
+                              const std::string& masks, const std::string& folders) {
+    return {name, description, project, SplitListText(masks), SplitListText(folders)};
 }
 
 const std::vector<TOperation>& Operations() {
@@ -110,16 +116,17 @@ const std::vector<TOperation>& Operations() {
         {"DeleteLastPoint", true, [](TPBF& pbf, const std::string&) { pbf.DeleteLastPoint(); }},
         {"SetPropertiesLonger", true,
          [](TPBF& pbf, const std::string& project) {
-             pbf.SetProperties("A much longer project name", std::string(700, 'd'), project, "*.tmp\r\n*.bak\r\n",
-                               "out/\r\n");
+             pbf.SetProperties(Properties("A much longer project name", std::string(700, 'd'), project,
+                                          "*.tmp\r\n*.bak\r\n", "out/\r\n"));
          }},
         {"SetPropertiesShorter", true,
-         [](TPBF& pbf, const std::string& project) { pbf.SetProperties("P", "", project, "", ""); }},
+         [](TPBF& pbf, const std::string& project) { pbf.SetProperties(Properties("P", "", project, "", "")); }},
         {"SaveToDoMore", true, [](TPBF& pbf, const std::string&) { AddToDo(pbf, std::string(600, 't')); }},
         {"SaveToDoFewer", true,
          [](TPBF& pbf, const std::string&) {
-             pbf.FToDoItems.resize(1);
-             pbf.SaveToDo();
+             std::vector<TToDoItem> items = pbf.ToDoItems();
+             items.resize(1);
+             pbf.SaveToDo(std::move(items));
          }},
         {"Shrink", true, [](TPBF& pbf, const std::string&) { pbf.Shrink(); }},
     };
@@ -147,18 +154,17 @@ protected:
         // Compared by size and date: hashing the large file in every run would only cost time.
         TPBF(kArchive, *FBase).CreateNew("Test", "Base archive", Project(), "*.o\r\n", "", false, kCompressionZlib);
         TPBF pbf(kArchive, *FBase);
-        ASSERT_EQ(pbf.Open(), kOpenOk);
-        ASSERT_EQ(pbf.Backup({1, 0, 0, 1}, "first", true), kBackupWritten);
+        ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
+        ASSERT_EQ(pbf.Backup({1, 0, 0, 1}, "first", true).Result, TBackupResult::Written);
         Put("a.txt", "alpha, changed\n");
         ::unlink((Project() + "empty").c_str());
-        ASSERT_EQ(pbf.Backup({1, 0, 0, 2}, "second", true), kBackupWritten);
-        AddToDo(pbf, "done in the first");
-        pbf.FToDoItems[0].DonePoint = 1;
+        ASSERT_EQ(pbf.Backup({1, 0, 0, 2}, "second", true).Result, TBackupResult::Written);
+        AddToDo(pbf, "done in the first", 1);
         AddToDo(pbf, "still open\r\nwith two lines");
         AddToDo(pbf, Noise(2000));
         // Dead bytes after the used part, for Shrink.
-        pbf.SetProperties("Test", Noise(900), Project(), "*.o\r\n", "");
-        pbf.SetProperties("Test", "Base archive", Project(), "*.o\r\n", "");
+        pbf.SetProperties(Properties("Test", Noise(900), Project(), "*.o\r\n", ""));
+        pbf.SetProperties(Properties("Test", "Base archive", Project(), "*.o\r\n", ""));
         ASSERT_GT(pbf.ArchiveSize(), pbf.DataSize());
 
         // What the next backup finds: a changed, a new (streamed: over the packing limit) and a
@@ -190,7 +196,7 @@ protected:
                     const std::function<void(TPBF&)>& after = nullptr, bool operate = true) {
         fs.Restart();
         TPBF pbf(kArchive, fs);
-        if ((GetParam().Opens || !operate) && pbf.Open() > kOpenNoFolder)
+        if ((GetParam().Opens || !operate) && pbf.Open() > TOpenResult::NoFolder)
             throw Error("the base archive does not open");
         fs.ResetCalls();
         arm();
@@ -360,7 +366,7 @@ TEST_P(CrashSafety, FailingCallsOnceOrForGood) {
                     ++FCases;
                     TFaultFileSystem check(fs);
                     const TState found = Observe(check);
-                    // (A failed SaveToDo keeps the caller's list in memory, so "after" counts too.)
+                    // (The follow-up writes the object's state, which a failure leaves as it was.)
                     EXPECT_TRUE(found == beforeMore || found == afterMore)
                         << GetParam().Name << ", " << what << ": the follow-up change is not on a whole state";
                 } else {

@@ -8,13 +8,13 @@ using Delete = ArchiveTest;
 TEST_F(Delete, DeletingTheOnlyRestorePointAndBackingUpAgain) {
     Create();
     Put("a", "alpha");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->DeleteLastPoint();
     EXPECT_EQ(pbf->PointCount(), 0);
     EXPECT_EQ(pbf->PointsEnd(), 32);
     Reopen();
     EXPECT_EQ(pbf->PointCount(), 0);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(pbf->PointNewCount(0), 1) << "everything is stored again";
 }
 
@@ -29,18 +29,17 @@ TEST_F(Delete, ToDoItemsReopenWithTheirRestorePoint) {
     Create();
     for (int i = 0; i < 4; ++i) {
         Put("f", "v" + std::to_string(i));
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
     }
-    pbf->FToDoItems = {{0, 2, 0, "done in 2", ""}, {1, 3, 0, "done in 3", ""}, {2, -1, 0, "open", ""}};
-    pbf->SaveToDo();
+    pbf->SaveToDo({{0, 2, 0, "done in 2", ""}, {1, 3, 0, "done in 3", ""}, {2, -1, 0, "open", ""}});
     pbf->DeleteLastPoint();
-    EXPECT_EQ(pbf->FToDoItems[0].DonePoint, 2);
-    EXPECT_EQ(pbf->FToDoItems[1].DonePoint, -1);
+    EXPECT_EQ(pbf->ToDoItems()[0].DonePoint, 2);
+    EXPECT_EQ(pbf->ToDoItems()[1].DonePoint, -1);
     pbf->DeleteLastPoint();
-    EXPECT_EQ(pbf->FToDoItems[0].DonePoint, -1);
+    EXPECT_EQ(pbf->ToDoItems()[0].DonePoint, -1);
     Reopen();
     EXPECT_EQ(pbf->PointCount(), 2);
-    for (const auto& item : pbf->FToDoItems)
+    for (const auto& item : pbf->ToDoItems())
         EXPECT_EQ(item.DonePoint, -1);
 }
 
@@ -52,7 +51,7 @@ TEST_F(Delete, DeleteAllThenShrinkGivesTheEmptyArchiveBack) {
         for (int k = 0; k < 2000; ++k)
             data += static_cast<char>((k * 7919 + i * 31) % 251);
         Put("f" + std::to_string(i), data);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
     }
     const int n = pbf->PointCount();
     for (int i = 0; i < n; ++i)
@@ -68,10 +67,10 @@ TEST_F(Delete, DeleteAllThenShrinkGivesTheEmptyArchiveBack) {
 TEST_F(Delete, DeleteAndShrinkRestoreTheUsedPartOfBefore) {
     Create();
     Put("a", "first");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     const std::string before = ReadFile(ArchivePath());
     Put("a", "second");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->DeleteLastPoint();
     pbf->Shrink();
     EXPECT_EQ(ReadFile(ArchivePath()), before);
@@ -81,12 +80,12 @@ TEST_F(Delete, CachedListOfADeletedRestorePointIsNotReused) {
     Create();
     for (int i = 0; i < 4; ++i) {
         Put("f", "v" + std::to_string(i));
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
     }
     EXPECT_EQ(Content(3, "f"), "v3");
     pbf->DeleteLastPoint();
     Put("f", "new3");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(Content(3, "f"), "new3");
 }
 

@@ -27,7 +27,7 @@ mode_t Mode(const std::string& path) {
 TEST_F(Extract, WithAndWithoutPaths) {
     Create();
     Put("src/a.txt", "A", 1650000001);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     const TEffectiveFile f = pbf->GetEffectiveFile(0);
     const std::string out = FDir / "out/";
@@ -44,7 +44,7 @@ TEST_F(Extract, ReplacesReadOnlyFileAndKeepsItReadOnlyAndExecutable) {
     Create();
     const std::string src = Put("tool.sh", "new", 1650000000);
     ::chmod(src.c_str(), 0555);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     const std::string out = FDir / "out/";
     FDir.Write("out/tool.sh", "old");
@@ -96,7 +96,7 @@ TEST_F(Extract, OverwriteDoesNotWidenAccess) {
     const UmaskScope umask(022);
     Create();
     Put("secret.txt", "new secret");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     const std::string out = FDir / "out/";
     FDir.Write("out/secret.txt", "old secret");
     ::chmod((out + "secret.txt").c_str(), 0600);
@@ -140,7 +140,7 @@ TEST_F(Extract, ExecutablesComeBackExecutable) {
     };
     for (const Case& c : cases)
         ::chmod(Put(c.Name, c.Name).c_str(), c.Source);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     const std::string out = FDir / "out/";
     for (const TEffectiveFile& f : pbf->EffectiveFiles())
@@ -153,7 +153,7 @@ TEST_F(Extract, EmptyFileAndLargeFile) {
     Create();
     Put("empty", "", 1650000000);
     Put("big", std::string(3 << 20, 'b'));
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     const std::string out = FDir / "out/";
     for (const auto& f : pbf->EffectiveFiles())
@@ -170,7 +170,7 @@ TEST_F(Extract, NamesThatLeaveTheTargetFolderAreRefused) {
                  {""},       {"\\abc"},   {"abc\\"},   {".."},       {"."},        {"c:rel"},   {"a\\..\\..\\b"}};
     Create();
     Put("good", "g");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     for (const auto& c : cases)
         for (bool keepPaths : {true, false}) {
@@ -192,7 +192,7 @@ TEST_F(Extract, NamesThatLeaveTheTargetFolderAreRefused) {
 TEST_F(Extract, SymbolicLinkInTheTargetIsNotFollowed) {
     Create();
     Put("sub/f.txt", "inside");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     const std::string out = FDir / "out/";
     std::filesystem::create_directories(FDir / "elsewhere");
@@ -205,7 +205,7 @@ TEST_F(Extract, SymbolicLinkInTheTargetIsNotFollowed) {
 TEST_F(Extract, SymbolicLinkInThePlaceOfTheFileIsReplacedNotFollowed) {
     Create();
     Put("f.txt", "restored");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(0, true);
     const std::string out = FDir / "out/";
     std::filesystem::create_directories(out);
@@ -230,15 +230,15 @@ TEST_F(Extract, HistoryListsOnlyRestorePointsThatStoreTheFile) {
     Create();
     Put("f", "v0");
     Put("other", "o0");
-    ASSERT_EQ(Backup(), kBackupWritten); // 0: f stored
+    ASSERT_EQ(Backup(), TBackupResult::Written); // 0: f stored
     Put("other", "o1");
-    ASSERT_EQ(Backup(), kBackupWritten); // 1
+    ASSERT_EQ(Backup(), TBackupResult::Written); // 1
     Put("other", "o2");
-    ASSERT_EQ(Backup(), kBackupWritten); // 2
+    ASSERT_EQ(Backup(), TBackupResult::Written); // 2
     Put("f", "v3");
-    ASSERT_EQ(Backup(), kBackupWritten); // 3: f stored
+    ASSERT_EQ(Backup(), TBackupResult::Written); // 3: f stored
     Put("other", "o4");
-    ASSERT_EQ(Backup(), kBackupWritten); // 4
+    ASSERT_EQ(Backup(), TBackupResult::Written); // 4
     std::vector<int> history;
     for (int p = 0; p < pbf->PointCount(); ++p)
         if (auto stored = pbf->FindStoredFile(p, "f"))
@@ -251,15 +251,15 @@ TEST_F(Extract, HistoryListsOnlyRestorePointsThatStoreTheFile) {
 TEST_F(Extract, EffectiveListIsBuiltOnceAndRebuiltForAnotherPoint) {
     Create();
     Put("a", "1");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     Put("b", "2");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     Reopen();
     int builds = 0;
-    pbf->FProgressFactory = [&builds] {
+    pbf->SetProgressFactory([&builds] {
         ++builds;
         return std::make_unique<TProgress>();
-    };
+    });
     pbf->BuildEffectiveList(0, true);
     pbf->BuildEffectiveList(0, true);
     EXPECT_EQ(builds, 1) << "the loaded restore point's list is not built again";
@@ -287,7 +287,7 @@ TEST_F(Extract, EffectiveListMatchesEveryRecordReadAlone) {
     for (int point = 0; point < 3; ++point) {
         for (const auto& [name, data] : files)
             Put(name, data, 1700000000 + point * 10);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         expected.push_back(files);
         // Every third file changes, so later restore points mix new records and references.
         for (int i = point; i < 40; i += 3)
@@ -314,13 +314,13 @@ TEST_F(Extract, ReferencesReadInRunsMatchEachBlockReadAlone) {
     Create();
     for (int i = 0; i < 30; ++i)
         Put("f" + std::to_string(i), "first " + std::to_string(i), 1700000000);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     // Small changes keep neighbouring blocks' references close together; a large file that does
     // not pack puts them too far apart for one read.
     for (int point = 1; point < 12; ++point) {
         const std::size_t size = point % 4 == 0 ? 200000 : 10;
         Put("f" + std::to_string(point), RandomBytes(size, static_cast<unsigned>(point)), 1700000000 + point * 10);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
     }
     Reopen();
     for (const auto& [first, last] : std::vector<std::pair<int, int>>{{0, 11}, {1, 11}, {3, 5}, {7, 7}}) {

@@ -24,15 +24,15 @@ protected:
         Put("doc/readme.md", "read me\nneedle in the readme\n", 1700000000);
         Put("doc/copy.md", "read me\nneedle in the readme\n", 1700000000);
         Put("empty.txt", "", 1700000000);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         Put("a.txt", "alpha two\nno match\n", 1700000100);
         Remove("doc/readme.md");
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         Put("doc/readme.md", "read me\nneedle in the readme\n", 1700000000);
         Put("src/main.c", "int main() {\n    return 1; // needle\n}\n", 1700000200);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         Remove("a.txt");
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
     }
 
     // "point name" or "point name deleted" per line, with the stored size.
@@ -117,11 +117,11 @@ TEST_F(History, FindAfterADeletionAtTheFirstPointThatHasNoMatch) {
     Create();
     Put("gone.txt", "x");
     Put("stays.txt", "y");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     Remove("gone.txt");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     Put("stays.txt", "z", 1700000300);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(Find("gone"), (Lines{"0 gone.txt 1", "1 gone.txt deleted"}));
 }
 
@@ -177,7 +177,7 @@ TEST_F(History, GrepReportsBinaryFilesOnce) {
     Create();
     Put("tool.bin", std::string("head\0needle\0tail", 16));
     Put("notes.txt", "no\nneedle\n");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     Lines lines = Grep("needle", 0);
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (Lines{"0:notes.txt:2:needle", "0:tool.bin:binary"}));

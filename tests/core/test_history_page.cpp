@@ -91,13 +91,13 @@ TEST_F(HistoryExport, PageOfAnArchive) {
     SetClockForTesting([] { return gNow; });
     gNow = points[0].Date;
     Put("a.txt", "1");
-    ASSERT_EQ(Backup(points[0].Description, points[0].Version), kBackupWritten);
+    ASSERT_EQ(Backup(points[0].Description, points[0].Version), TBackupResult::Written);
     gNow = points[1].Date;
     Put("a.txt", "22");
-    ASSERT_EQ(Backup(points[1].Description, points[1].Version), kBackupWritten);
+    ASSERT_EQ(Backup(points[1].Description, points[1].Version), TBackupResult::Written);
     gNow = points[2].Date;
     Put("a.txt", "333");
-    ASSERT_EQ(Backup(points[2].Description, points[2].Version), kBackupWritten);
+    ASSERT_EQ(Backup(points[2].Description, points[2].Version), TBackupResult::Written);
     SetClockForTesting(nullptr);
 
     EXPECT_EQ(HistoryPage(*pbf), HistoryPage("Test", "Test project", points));

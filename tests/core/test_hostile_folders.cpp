@@ -51,13 +51,13 @@ TEST_F(HostileFolder, SpecialFilesAndLinkLoopsAreListedOrStoredNeverOpened) {
     std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     ::close(sock);
     EXPECT_EQ(Sorted(Names(0)),
               (std::vector<std::string>{"a", "b", "null", "ok.txt", "sub\\keep.c", "sub\\root", "sub\\up", "zeros"}));
     EXPECT_EQ(Content(0, "zeros"), "/dev/zero");
-    EXPECT_TRUE(pbf->FUnreadable.empty());
-    EXPECT_EQ(Sorted(SkippedPaths(*pbf)), (std::vector<std::string>{"sock", "sub/pipe"}));
+    EXPECT_TRUE(Report.Unreadable.empty());
+    EXPECT_EQ(Sorted(SkippedPaths(Report)), (std::vector<std::string>{"sock", "sub/pipe"}));
     ExpectSound(ArchivePath());
 }
 
@@ -85,9 +85,12 @@ TEST_F(HostileFolder, UnreadableSubFolderIsListedAndTheRestIsStored) {
     pbf.reset();
     const bool ok = AsUnprivileged([this] {
         TPBF child(ArchivePath());
-        return child.Open() == kOpenOk && child.Backup({}, "", true) == kBackupWritten &&
-               UnreadableNames(child) == TStringList{"locked\\"} && child.FStoredFiles == TStringList{"open.txt"} &&
-               UnreadableReasons(child) == TStringList{"Permission denied"};
+        if (child.Open() != TOpenResult::Ok)
+            return false;
+        const TBackupReport report = child.Backup({}, "", true);
+        return report.Result == TBackupResult::Written && UnreadableNames(report) == TStringList{"locked\\"} &&
+               report.StoredFiles == TStringList{"open.txt"} &&
+               UnreadableReasons(report) == TStringList{"Permission denied"};
     });
     ::chmod((Project() + "locked").c_str(), 0755);
     EXPECT_TRUE(ok) << "the backup skipped the folder and listed it";
@@ -143,16 +146,16 @@ TEST_F(HostileFolder, FilesThatChangeBetweenScanAndStore) {
             Put("before.txt", "b");
             const std::string path = Put("changing", c.Content);
             Put("after.txt", "a");
-            pbf->FProgressFactory = [&] { return std::make_unique<ChangeBeforeStoring>([&] { c.Change(path); }); };
-            ASSERT_EQ(Backup(), kBackupWritten);
-            EXPECT_EQ(UnreadableNames(*pbf), c.Stored ? TStringList{} : TStringList{"changing"});
+            pbf->SetProgressFactory([&] { return std::make_unique<ChangeBeforeStoring>([&] { c.Change(path); }); });
+            ASSERT_EQ(Backup(), TBackupResult::Written);
+            EXPECT_EQ(UnreadableNames(Report), c.Stored ? TStringList{} : TStringList{"changing"});
             Reopen();
             EXPECT_EQ(Content(0, "before.txt"), "b");
             EXPECT_EQ(Content(0, "after.txt"), "a");
             EXPECT_TRUE(Content(0, "changing") == c.Content.substr(0, c.StoredBytes));
             ExpectSound(ArchivePath());
             if (!c.Stored) {
-                EXPECT_EQ(Backup(), kBackupWritten) << "the next backup records it again";
+                EXPECT_EQ(Backup(), TBackupResult::Written) << "the next backup records it again";
             }
             pbf.reset();
             std::filesystem::remove_all(Project());
@@ -166,10 +169,10 @@ TEST_F(HostileFolder, FileOf2GiBIsListedWithoutBeingRead) {
         Put("small", "s");
         const std::string huge = Put("huge.bin", "");
         ASSERT_EQ(::truncate(huge.c_str(), std::int64_t{1} << 31), 0); // sparse: costs no disk
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         EXPECT_EQ(Names(0), std::vector<std::string>{"small"});
-        EXPECT_EQ(UnreadableNames(*pbf), TStringList{"huge.bin"});
-        EXPECT_EQ(UnreadableReasons(*pbf), TStringList{"File too large"});
+        EXPECT_EQ(UnreadableNames(Report), TStringList{"huge.bin"});
+        EXPECT_EQ(UnreadableReasons(Report), TStringList{"File too large"});
         pbf.reset();
         std::filesystem::remove_all(Project());
         std::filesystem::remove(ArchivePath());
@@ -246,9 +249,9 @@ TEST_F(HostileFolder, WideTreeIsScannedWithinASmallDescriptorLimit) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     const auto result = Backup();
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    ASSERT_EQ(result, kBackupWritten);
+    ASSERT_EQ(result, TBackupResult::Written);
     EXPECT_EQ(pbf->PointNewCount(0), 400);
-    EXPECT_TRUE(pbf->FUnreadable.empty()) << pbf->FUnreadable.front().Name;
+    EXPECT_TRUE(Report.Unreadable.empty()) << Report.Unreadable.front().Name;
 }
 
 // 65,536 files take long to create; run with VORKEEP_SLOW_TESTS=1.
@@ -264,7 +267,7 @@ TEST_F(HostileFolder, MoreThan65535FilesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_THROW(Backup(), Error);
     EXPECT_EQ(ReadFile(ArchivePath()), before);
     ::unlink((Project() + "d0/f0").c_str());
-    EXPECT_EQ(Backup(), kBackupWritten) << "65,535 files fit";
+    EXPECT_EQ(Backup(), TBackupResult::Written) << "65,535 files fit";
     EXPECT_EQ(pbf->PointNewCount(0), 65535);
 }
 

@@ -79,7 +79,7 @@ TEST_P(LinkBackup, LinksAreStoredAsLinksAndSpecialFilesAreSkipped) {
     Put("line\nbreak", "l");
     Put("cr\rname", "c");
 
-    EXPECT_EQ(Backup(), kBackupWritten);
+    EXPECT_EQ(Backup(), TBackupResult::Written);
 
     const struct {
         const char* Name;
@@ -114,13 +114,13 @@ TEST_P(LinkBackup, LinksAreStoredAsLinksAndSpecialFilesAreSkipped) {
     }
 
     std::map<std::string, std::string> unreadable;
-    for (const TLeftOutFile& file : pbf->FUnreadable)
+    for (const TLeftOutFile& file : Report.Unreadable)
         unreadable[file.Path] = file.Reason;
     EXPECT_EQ(unreadable, (std::map<std::string, std::string>{{"back\\slash", kBackslashReason},
                                                               {"cr\rname", kLineBreakReason},
                                                               {"line\nbreak", kLineBreakReason}}));
     std::map<std::string, std::string> skipped;
-    for (const TSkippedFile& file : pbf->FSkipped)
+    for (const TSkippedFile& file : Report.Skipped)
         skipped[file.Path] = file.Kind;
     std::map<std::string, std::string> expectedSkipped{{"pipe", "FIFO"}, {"sock", "socket"}};
     if (device)
@@ -128,10 +128,10 @@ TEST_P(LinkBackup, LinksAreStoredAsLinksAndSpecialFilesAreSkipped) {
     EXPECT_EQ(skipped, expectedSkipped);
 
     // An unchanged link is found unchanged; one pointed elsewhere is stored again.
-    EXPECT_EQ(Backup(), kBackupNothingNew);
+    EXPECT_EQ(Backup(), TBackupResult::NothingNew);
     ASSERT_EQ(::unlink((Project() + "filelink").c_str()), 0);
     MakeLink("sub/inner.txt", Project() + "filelink", kLinkDate + 100);
-    EXPECT_EQ(Backup(), kBackupWritten);
+    EXPECT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(Content(1, "filelink"), "sub/inner.txt");
     EXPECT_EQ(pbf->PointNewCount(1), 1);
 }
@@ -141,11 +141,11 @@ TEST_P(LinkBackup, LinkInsideAFolderAndOnlyLinksAndSpecialFiles) {
     std::filesystem::create_directories(Project() + "a/b");
     MakeLink("../../elsewhere", Project() + "a/b/up");
     ASSERT_EQ(::mkfifo((Project() + "a/pipe").c_str(), 0600), 0);
-    EXPECT_EQ(Backup(), kBackupWritten);
+    EXPECT_EQ(Backup(), TBackupResult::Written);
     EXPECT_EQ(Names(0), std::vector<std::string>{"a\\b\\up"});
     EXPECT_EQ(Content(0, "a\\b\\up"), "../../elsewhere");
-    EXPECT_TRUE(pbf->FUnreadable.empty());
-    EXPECT_EQ(SkippedPaths(*pbf), TStringList{"a/pipe"});
+    EXPECT_TRUE(Report.Unreadable.empty());
+    EXPECT_EQ(SkippedPaths(Report), TStringList{"a/pipe"});
 }
 
 INSTANTIATE_TEST_SUITE_P(ByHashAndByDate, LinkBackup, ::testing::Bool());
@@ -200,7 +200,7 @@ protected:
         const std::string path = FDir / "links.pbf";
         std::filesystem::copy_file(FixturePath("LinksAndPrivate1Point.pbf"), path);
         pbf = std::make_unique<TPBF>(path);
-        ASSERT_EQ(pbf->Open(), kOpenNoFolder);
+        ASSERT_EQ(pbf->Open(), TOpenResult::NoFolder);
         pbf->BuildEffectiveList(0, true);
         files = pbf->EffectiveFiles();
     }
@@ -307,7 +307,7 @@ TEST_F(LinkFixture, MountShowsLinksAsLinksAndPrivateModes) {
     for (const std::uint32_t umask : {000u, 022u}) {
         SCOPED_TRACE(umask);
         auto reader = std::make_unique<TPBF>(FDir / "links.pbf");
-        ASSERT_EQ(reader->Open(true), kOpenNoFolder);
+        ASSERT_EQ(reader->Open(true), TOpenResult::NoFolder);
         TMountOptions options;
         options.Umask = umask;
         TMountFs fs(std::move(reader), options);

@@ -49,19 +49,19 @@ protected:
         Put("noise.bin", RandomBytes((2 << 20) + 12345, 2), kDate0);
         const std::string locked = Put("locked.txt", "read only", kDate0);
         ::chmod(locked.c_str(), 0444);
-        ASSERT_EQ(Backup("first", {1, 0, 0, 1}), kBackupWritten);
+        ASSERT_EQ(Backup("first", {1, 0, 0, 1}), TBackupResult::Written);
         Put("a.txt", "alpha changed\n", kDate1);
         Remove("src/lib/x.h");
         Put("doc/new.md", "# New\n", kDate1);
-        ASSERT_EQ(Backup("second", {1, 0, 0, 2}), kBackupWritten);
+        ASSERT_EQ(Backup("second", {1, 0, 0, 2}), TBackupResult::Written);
         Put("big.txt", Lines((5 << 20) + 7, 3), kDate1);
-        ASSERT_EQ(Backup("third", {2, 0, 0, 0}), kBackupWritten);
+        ASSERT_EQ(Backup("third", {2, 0, 0, 0}), TBackupResult::Written);
     }
 
     // Mounts the archive as the command does: a second object, open for reading only.
     void Mount(TMountOptions options = {}) {
         auto reader = std::make_unique<TPBF>(ArchivePath());
-        ASSERT_EQ(reader->Open(true), kOpenOk);
+        ASSERT_EQ(reader->Open(true), TOpenResult::Ok);
         fs = std::make_unique<TMountFs>(std::move(reader), options);
         fs->OnError = [this](const std::string& message) { errors.push_back(message); };
     }
@@ -324,7 +324,7 @@ TEST_F(MountFsTest, CacheStaysWithinItsBound) {
     Create();
     for (int i = 0; i < 20; ++i)
         Put("f" + std::to_string(i), Lines(4000 + static_cast<std::size_t>(i), static_cast<unsigned>(i)));
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     Mount({.CacheBytes = 10000});
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < 20; ++i) {
@@ -369,7 +369,7 @@ TEST_F(MountFsTest, RestorePointDeletedWhileMountedIsNotReadFromItsOldPlace) {
     Mount();
     pbf->DeleteLastPoint();
     Put("a.txt", "other content in the same place\n", kDate1);
-    ASSERT_EQ(Backup("replacement", {3, 0, 0, 0}), kBackupWritten);
+    ASSERT_EQ(Backup("replacement", {3, 0, 0, 0}), TBackupResult::Written);
     std::uint64_t handle = 0;
     EXPECT_EQ(fs->Open("/0002 2.0.0.0/a.txt", handle), -EIO);
     ASSERT_FALSE(errors.empty());
@@ -408,7 +408,7 @@ TEST_F(MountFsTest, RestorePointReplacedInPlaceIsNeverServed) {
         Create(c.hash);
         for (const auto& f : files)
             Put(f.name, std::string(f.size, 'a'), kDate0);
-        ASSERT_EQ(Backup("same", {1, 0, 0, 0}), kBackupWritten);
+        ASSERT_EQ(Backup("same", {1, 0, 0, 0}), TBackupResult::Written);
         const TPoint before = pbf->Point(0);
         Mount();
         std::vector<std::uint64_t> read, unread;
@@ -421,7 +421,7 @@ TEST_F(MountFsTest, RestorePointReplacedInPlaceIsNeverServed) {
         pbf->DeleteLastPoint();
         for (const auto& f : files)
             Put(f.name, std::string(f.size, 'b'), kDate0);
-        ASSERT_EQ(Backup("same", {1, 0, 0, 0}), kBackupWritten);
+        ASSERT_EQ(Backup("same", {1, 0, 0, 0}), TBackupResult::Written);
         const TPoint& after = pbf->Point(0);
         ASSERT_EQ(after.Position, before.Position);
         ASSERT_EQ(after.BlockSize, before.BlockSize);

@@ -16,7 +16,7 @@ namespace {
 // Copies a fixture to a temporary folder so that opening it (read-write) changes nothing here.
 class FixtureTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TPBF> OpenFixture(const std::string& name, std::uint8_t expected = kOpenNoFolder) {
+    std::unique_ptr<TPBF> OpenFixture(const std::string& name, TOpenResult expected = TOpenResult::NoFolder) {
         const std::string path = FDir / name;
         std::filesystem::copy_file(FixturePath(name), path);
         auto pbf = std::make_unique<TPBF>(path);
@@ -28,13 +28,13 @@ protected:
 
 TEST_F(FixtureTest, UncompressedArchiveReadsEveryField) {
     auto pbf = OpenFixture("Uncompressed2Points.pbf");
-    EXPECT_EQ(pbf->FProjectName, "Demo");
-    EXPECT_EQ(pbf->FDescription, "Fixture project");
-    EXPECT_EQ(pbf->FProjectFolder, "/nonexistent/vorkeep-fixture/");
-    EXPECT_EQ(pbf->FExcludeMasks, TStringList{"*.obj"});
-    EXPECT_EQ(pbf->FExcludeFolders, TStringList{"bin\\"});
+    EXPECT_EQ(pbf->ProjectName(), "Demo");
+    EXPECT_EQ(pbf->Properties().Description, "Fixture project");
+    EXPECT_EQ(pbf->ProjectFolder(), "/nonexistent/vorkeep-fixture/");
+    EXPECT_EQ(pbf->Properties().ExcludeMasks, TStringList{"*.obj"});
+    EXPECT_EQ(pbf->Properties().ExcludeFolders, TStringList{"bin\\"});
     EXPECT_TRUE(pbf->HasFlag(pfCompareByHash));
-    EXPECT_EQ(pbf->FCompression, kCompressionNone);
+    EXPECT_EQ(pbf->Compression(), kCompressionNone);
     EXPECT_DOUBLE_EQ(pbf->Created(), 46000.5);
 
     ASSERT_EQ(pbf->PointCount(), 2);
@@ -46,15 +46,15 @@ TEST_F(FixtureTest, UncompressedArchiveReadsEveryField) {
     EXPECT_EQ(pbf->PointRefCount(1), 1);
     EXPECT_EQ(pbf->PointSize(0), 183);
 
-    ASSERT_EQ(pbf->FToDoItems.size(), 2u);
-    EXPECT_EQ(pbf->FToDoItems[0].Text, "fix &ret; bug");
-    EXPECT_EQ(pbf->FToDoItems[0].Category, "core");
-    EXPECT_EQ(pbf->FToDoItems[0].DonePoint, 1);
-    EXPECT_EQ(pbf->FToDoItems[0].Color, 0x0000FF);
-    EXPECT_EQ(pbf->FToDoItems[1].Text, "line1\r\nline2 & more");
-    EXPECT_EQ(pbf->FToDoItems[1].Category, "");
-    EXPECT_EQ(pbf->FToDoItems[1].DonePoint, -1);
-    EXPECT_EQ(pbf->FToDoItems[1].Id, 1);
+    ASSERT_EQ(pbf->ToDoItems().size(), 2u);
+    EXPECT_EQ(pbf->ToDoItems()[0].Text, "fix &ret; bug");
+    EXPECT_EQ(pbf->ToDoItems()[0].Category, "core");
+    EXPECT_EQ(pbf->ToDoItems()[0].DonePoint, 1);
+    EXPECT_EQ(pbf->ToDoItems()[0].Color, 0x0000FF);
+    EXPECT_EQ(pbf->ToDoItems()[1].Text, "line1\r\nline2 & more");
+    EXPECT_EQ(pbf->ToDoItems()[1].Category, "");
+    EXPECT_EQ(pbf->ToDoItems()[1].DonePoint, -1);
+    EXPECT_EQ(pbf->ToDoItems()[1].Id, 1);
 
     // Five dead bytes follow the ToDo section.
     EXPECT_EQ(pbf->ArchiveSize(), 462);
@@ -111,10 +111,10 @@ TEST_F(FixtureTest, AttributeExecutableComesBackAsExecuteWhereReadIsGranted) {
 
 TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {
     auto pbf = OpenFixture("Zlib1PointNoToDo.pbf");
-    EXPECT_EQ(pbf->FCompression, kCompressionZlib);
+    EXPECT_EQ(pbf->Compression(), kCompressionZlib);
     EXPECT_FALSE(pbf->HasFlag(pfCompareByHash));
-    EXPECT_EQ(pbf->FDescription, "A description long enough to be packed");
-    EXPECT_TRUE(pbf->FToDoItems.empty());
+    EXPECT_EQ(pbf->Properties().Description, "A description long enough to be packed");
+    EXPECT_TRUE(pbf->ToDoItems().empty());
     EXPECT_EQ(pbf->PointVersionText(0), "2.5.1.300");
     EXPECT_EQ(pbf->DataSize(), pbf->ArchiveSize());
     pbf->BuildEffectiveList(0, true);
@@ -126,15 +126,14 @@ TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {
     EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(1)), "abcd");
 
     // Saving the ToDo list appends the missing section.
-    pbf->FToDoItems.push_back({0, -1, 0xFF0000, "new", "cat"});
     const std::int64_t before = pbf->ArchiveSize();
-    pbf->SaveToDo();
+    pbf->SaveToDo({{0, -1, 0xFF0000, "new", "cat"}});
     EXPECT_GT(pbf->ArchiveSize(), before);
     pbf->Close();
-    TPBF again(pbf->FFileName);
-    ASSERT_EQ(again.Open(), kOpenNoFolder);
-    ASSERT_EQ(again.FToDoItems.size(), 1u);
-    EXPECT_EQ(again.FToDoItems[0].Text, "new");
+    TPBF again(pbf->FileName());
+    ASSERT_EQ(again.Open(), TOpenResult::NoFolder);
+    ASSERT_EQ(again.ToDoItems().size(), 1u);
+    EXPECT_EQ(again.ToDoItems()[0].Text, "new");
 }
 
 // Packed texts whose length prefix claims (and whose stream yields) more than the field can hold:
@@ -175,7 +174,7 @@ TEST_F(FixtureTest, PackedTextsLongerThanTheirFieldsAreDamage) {
 TEST(OpenResults, MissingShortForeignAndLocked) {
     TempDir dir;
     TPBF missing(dir / "none.pbf");
-    EXPECT_EQ(missing.Open(), kOpenMissing);
+    EXPECT_EQ(missing.Open(), TOpenResult::Missing);
     EXPECT_FALSE(missing.IsOpen());
     missing.Close();
 
@@ -188,37 +187,74 @@ TEST(OpenResults, MissingShortForeignAndLocked) {
     }
 
     TPBF foreign(dir.Write("foreign.pbf", std::string(32, 'x')));
-    EXPECT_EQ(foreign.Open(), kOpenNotArchive);
+    EXPECT_EQ(foreign.Open(), TOpenResult::NotArchive);
     foreign.Close();
 
     const std::string path = dir / "a.pbf";
     std::filesystem::copy_file(FixturePath("Uncompressed2Points.pbf"), path);
     TPBF first(path);
-    EXPECT_EQ(first.Open(), kOpenNoFolder);
+    EXPECT_EQ(first.Open(), TOpenResult::NoFolder);
     TPBF second(path);
-    EXPECT_EQ(second.Open(), kOpenFailed) << "a second writer is refused";
+    EXPECT_EQ(second.Open(), TOpenResult::Failed) << "a second writer is refused";
     TPBF reader(path);
-    EXPECT_EQ(reader.Open(true), kOpenNoFolder) << "readers are not blocked";
+    EXPECT_EQ(reader.Open(true), TOpenResult::NoFolder) << "readers are not blocked";
     EXPECT_EQ(reader.PointCount(), 2);
     first.Close();
-    EXPECT_EQ(second.Open(), kOpenNoFolder);
+    EXPECT_EQ(second.Open(), TOpenResult::NoFolder);
 }
 
 TEST(EmptyTable, QueriesGiveTheirDefaults) {
     TempDir dir;
     TPBF pbf(dir / "e.pbf");
     pbf.CreateNew("E", "", dir.Path(), "", "", true, kCompressionZlib);
-    ASSERT_EQ(pbf.Open(), kOpenOk);
+    ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
     EXPECT_EQ(pbf.PointCount(), 0);
-    EXPECT_EQ(pbf.PointVersionText(0), "0.0.0.0");
-    EXPECT_EQ(pbf.PointVersionText(7), "0.0.0.0");
-    EXPECT_DOUBLE_EQ(pbf.PointDate(0), -726482.0);
-    EXPECT_EQ(pbf.PointSize(0), 0);
-    EXPECT_EQ(pbf.PointDescription(0), "");
     EXPECT_EQ(pbf.PointsEnd(), 32);
     pbf.BuildEffectiveList(-1, true);
     EXPECT_EQ(pbf.EffectiveCount(), 0);
     EXPECT_EQ(pbf.FLoadedPoint, -1);
+}
+
+// Every method given a restore point index outside the table refuses it the same way: on an
+// empty table, and before and past the ends of a full one.
+TEST_F(FixtureTest, RestorePointIndexOutsideTheTableIsOneError) {
+    auto full = OpenFixture("Uncompressed2Points.pbf");
+    TPBF empty(FDir / "e.pbf");
+    empty.CreateNew("E", "", FDir.Path(), "", "", true, kCompressionZlib);
+    ASSERT_EQ(empty.Open(), TOpenResult::Ok);
+    const auto none = [](int, const std::vector<TFileReference>&) {};
+    const struct {
+        const char* Name;
+        std::function<void(const TPBF&, int)> Query;
+    } queries[] = {
+        {"PointDate", [](const TPBF& p, int i) { (void)p.PointDate(i); }},
+        {"PointSize", [](const TPBF& p, int i) { (void)p.PointSize(i); }},
+        {"PointNewCount", [](const TPBF& p, int i) { (void)p.PointNewCount(i); }},
+        {"PointRefCount", [](const TPBF& p, int i) { (void)p.PointRefCount(i); }},
+        {"PointDescription", [](const TPBF& p, int i) { (void)p.PointDescription(i); }},
+        {"PointVersion", [](const TPBF& p, int i) { (void)p.PointVersion(i); }},
+        {"PointVersionText", [](const TPBF& p, int i) { (void)p.PointVersionText(i); }},
+        {"Point", [](const TPBF& p, int i) { (void)p.Point(i); }},
+        {"PointReferences", [](const TPBF& p, int i) { (void)p.PointReferences(i); }},
+        {"ForEachPointReferences", [&](const TPBF& p, int i) { p.ForEachPointReferences(i, i, none); }},
+        {"FindStoredFile", [](const TPBF& p, int i) { (void)p.FindStoredFile(i, "a.txt"); }},
+    };
+    const std::pair<const TPBF*, int> outside[] = {{&empty, 0}, {&empty, 7}, {full.get(), -1}, {full.get(), 2}};
+    for (const auto& q : queries)
+        for (const auto& [pbf, index] : outside) {
+            SCOPED_TRACE(std::string(q.Name) + "(" + std::to_string(index) + ")");
+            try {
+                q.Query(*pbf, index);
+                ADD_FAILURE() << "no error";
+            } catch (const NoRestorePointError& e) {
+                EXPECT_EQ(std::string(e.what()), "There is no restore point " + std::to_string(index) + ".");
+            }
+        }
+    // A file said to lie in a restore point the table does not hold.
+    TEffectiveFile stray;
+    stray.PointIndex = 2;
+    EXPECT_THROW((void)full->DataSpan(stray), NoRestorePointError);
+    EXPECT_THROW(full->BuildEffectiveList(2, true), NoRestorePointError);
 }
 
 // A reader that meets a leftover journal: it rolls the archive back when it could write it, and
@@ -228,7 +264,7 @@ protected:
     void SetUp() override {
         Create(true, kCompressionNone);
         Put("a.txt", "alpha");
-        ASSERT_EQ(Backup("first"), kBackupWritten);
+        ASSERT_EQ(Backup("first"), TBackupResult::Written);
         pbf.reset();
         FBytes = ReadFile(ArchivePath());
     }
@@ -241,7 +277,7 @@ protected:
         file->WriteAt("zz", 2, static_cast<std::int64_t>(FBytes.size()));
     }
     void ExpectOldState(TPBF& reader) {
-        ASSERT_EQ(reader.Open(true), kOpenOk);
+        ASSERT_EQ(reader.Open(true), TOpenResult::Ok);
         ASSERT_EQ(reader.PointCount(), 1);
         EXPECT_EQ(reader.PointDescription(0), "first");
         reader.BuildEffectiveList(0, true);
@@ -260,7 +296,7 @@ TEST_F(LeftoverJournal, AReaderThatCouldWriteRollsBackOnTheSpot) {
 
 TEST_F(LeftoverJournal, BesideAWriterAReaderReadsThroughTheJournal) {
     TPBF writer(ArchivePath());
-    ASSERT_EQ(writer.Open(), kOpenOk);
+    ASSERT_EQ(writer.Open(), TOpenResult::Ok);
     InterruptChange();
     TPBF reader(ArchivePath());
     ExpectOldState(reader);

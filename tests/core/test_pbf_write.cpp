@@ -64,7 +64,7 @@ TEST(CreateNew, NeverReplacesAnArchiveAWriterHolds) {
     TPBF(path).CreateNew("Held", "", dir.Path(), "", "", true, kCompressionZlib);
     const std::string before = ReadFile(path);
     TPBF writer(path);
-    ASSERT_EQ(writer.Open(), kOpenOk);
+    ASSERT_EQ(writer.Open(), TOpenResult::Ok);
     try {
         TPBF(path).CreateNew("Other", "", dir.Path(), "", "", true, kCompressionZlib);
         ADD_FAILURE() << "an archive a writer holds was replaced";
@@ -75,11 +75,11 @@ TEST(CreateNew, NeverReplacesAnArchiveAWriterHolds) {
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 
     TPBF reader(path);
-    ASSERT_EQ(reader.Open(true), kOpenOk);
+    ASSERT_EQ(reader.Open(true), TOpenResult::Ok);
     writer.Close();
     TPBF(path).CreateNew("Other", "", dir.Path(), "", "", true, kCompressionZlib);
-    ASSERT_EQ(writer.Open(), kOpenOk) << "readers do not hold it";
-    EXPECT_EQ(writer.FProjectName, "Other");
+    ASSERT_EQ(writer.Open(), TOpenResult::Ok) << "readers do not hold it";
+    EXPECT_EQ(writer.ProjectName(), "Other");
 }
 
 TEST(CreateNew, NamesWhatIsInTheWayOfAReplacement) {
@@ -98,7 +98,7 @@ class WriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TPBF(Path()).CreateNew("Project", std::string(200, 'd'), FDir.Path(), "", "", true, kCompressionNone);
-        ASSERT_EQ(pbf.Open(), kOpenOk);
+        ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
     }
     std::string Path() const { return FDir / "w.pbf"; }
     TempDir FDir;
@@ -107,15 +107,15 @@ protected:
 
 TEST_F(WriteTest, ShorterPropertiesLeaveDeadBytes) {
     const std::int64_t before = pbf.ArchiveSize();
-    pbf.SetProperties("Project", "short", FDir.Path(), "*.bak", "obj\\");
+    pbf.SetProperties({"Project", "short", FDir.Path(), {"*.bak"}, {"obj\\"}});
     EXPECT_EQ(pbf.ArchiveSize(), before);
     EXPECT_LT(pbf.DataSize(), before);
     TPBF again(Path());
     pbf.Close();
-    ASSERT_EQ(again.Open(), kOpenOk);
-    EXPECT_EQ(again.FDescription, "short");
-    EXPECT_EQ(again.FExcludeMasks, TStringList{"*.bak"});
-    EXPECT_EQ(again.FExcludeFolders, TStringList{"obj\\"});
+    ASSERT_EQ(again.Open(), TOpenResult::Ok);
+    EXPECT_EQ(again.Properties().Description, "short");
+    EXPECT_EQ(again.Properties().ExcludeMasks, TStringList{"*.bak"});
+    EXPECT_EQ(again.Properties().ExcludeFolders, TStringList{"obj\\"});
     again.Shrink();
     EXPECT_EQ(again.ArchiveSize(), again.DataSize());
 }
@@ -146,33 +146,34 @@ TEST(SetProperties, OneChangedPropertySurvivesReopening) {
             TPBF(path).CreateNew(base.Name, base.Description, dir.Path(), base.Masks, base.Folders, false, compression);
             {
                 TPBF pbf(path);
-                ASSERT_EQ(pbf.Open(), kOpenOk);
-                pbf.SetProperties(c.next.Name, c.next.Description, dir.Path(), c.next.Masks, c.next.Folders);
+                ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
+                pbf.SetProperties({c.next.Name, c.next.Description, dir.Path(), SplitListText(c.next.Masks),
+                                   SplitListText(c.next.Folders)});
             }
             TPBF again(path);
-            ASSERT_EQ(again.Open(), kOpenOk);
-            EXPECT_EQ(again.FProjectName, c.next.Name);
-            EXPECT_EQ(again.FDescription, c.next.Description);
-            EXPECT_EQ(again.FExcludeMasks, SplitListText(c.next.Masks));
-            EXPECT_EQ(again.FExcludeFolders, SplitListText(c.next.Folders));
-            EXPECT_EQ(again.FProjectFolder, dir.Path());
+            ASSERT_EQ(again.Open(), TOpenResult::Ok);
+            EXPECT_EQ(again.ProjectName(), c.next.Name);
+            EXPECT_EQ(again.Properties().Description, c.next.Description);
+            EXPECT_EQ(again.Properties().ExcludeMasks, SplitListText(c.next.Masks));
+            EXPECT_EQ(again.Properties().ExcludeFolders, SplitListText(c.next.Folders));
+            EXPECT_EQ(again.ProjectFolder(), dir.Path());
         }
 }
 
 TEST_F(WriteTest, ToDoTextsSurviveEscaping) {
     const std::vector<std::string> texts = {"plain", "&ret;", "&\r\n", "a & b", "two\r\nlines", "", "&amp;ret;"};
+    std::vector<TToDoItem> items;
     for (std::size_t i = 0; i < texts.size(); ++i)
-        pbf.FToDoItems.push_back(
-            {static_cast<int>(i), static_cast<int>(i) - 1, 0x008000, texts[i], "c" + std::to_string(i)});
-    pbf.SaveToDo();
+        items.push_back({static_cast<int>(i), static_cast<int>(i) - 1, 0x008000, texts[i], "c" + std::to_string(i)});
+    pbf.SaveToDo(std::move(items));
     pbf.Close();
-    ASSERT_EQ(pbf.Open(), kOpenOk);
-    ASSERT_EQ(pbf.FToDoItems.size(), texts.size());
+    ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
+    ASSERT_EQ(pbf.ToDoItems().size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(pbf.FToDoItems[i].Text, texts[i]);
-        EXPECT_EQ(pbf.FToDoItems[i].Category, "c" + std::to_string(i));
-        EXPECT_EQ(pbf.FToDoItems[i].DonePoint, static_cast<int>(i) - 1);
-        EXPECT_EQ(pbf.FToDoItems[i].Id, static_cast<int>(i));
+        EXPECT_EQ(pbf.ToDoItems()[i].Text, texts[i]);
+        EXPECT_EQ(pbf.ToDoItems()[i].Category, "c" + std::to_string(i));
+        EXPECT_EQ(pbf.ToDoItems()[i].DonePoint, static_cast<int>(i) - 1);
+        EXPECT_EQ(pbf.ToDoItems()[i].Id, static_cast<int>(i));
     }
 }
 
@@ -180,8 +181,7 @@ TEST_F(WriteTest, ToDoEscapingIsByteExact) {
     EXPECT_EQ(EscapeToDoText("&\r\n"), "&amp;&ret;");
     EXPECT_EQ(EscapeToDoText("&ret;"), "&amp;ret;");
     EXPECT_EQ(UnescapeToDoText("&amp;ret;"), "&ret;");
-    pbf.FToDoItems.push_back({0, -1, 0xFF, "&\r\n", "cat"});
-    pbf.SaveToDo();
+    pbf.SaveToDo({{0, -1, 0xFF, "&\r\n", "cat"}});
     const std::string bytes = ReadFile(Path());
     const std::string text = "&amp;&ret;\r\ncat\r\n";
     const std::string section = bytes.substr(bytes.size() - (4 + 4 + text.size() + 8));
@@ -192,18 +192,16 @@ TEST_F(WriteTest, ToDoEscapingIsByteExact) {
 
 // A lone line break would shift every later line of the section: it is stored as CR LF.
 TEST_F(WriteTest, LoneLineBreaksInToDoTextsDoNotShiftCategories) {
-    pbf.FToDoItems.push_back({0, -1, 0, "unix\nbreak", "first"});
-    pbf.FToDoItems.push_back({1, -1, 0, "old\rmac", "second"});
-    pbf.FToDoItems.push_back({2, -1, 0, "x", "bad\ncategory"});
-    pbf.SaveToDo();
+    pbf.SaveToDo(
+        {{0, -1, 0, "unix\nbreak", "first"}, {1, -1, 0, "old\rmac", "second"}, {2, -1, 0, "x", "bad\ncategory"}});
     pbf.Close();
-    ASSERT_EQ(pbf.Open(), kOpenOk);
-    ASSERT_EQ(pbf.FToDoItems.size(), 3u);
-    EXPECT_EQ(pbf.FToDoItems[0].Text, "unix\r\nbreak");
-    EXPECT_EQ(pbf.FToDoItems[0].Category, "first");
-    EXPECT_EQ(pbf.FToDoItems[1].Text, "old\r\nmac");
-    EXPECT_EQ(pbf.FToDoItems[1].Category, "second");
-    EXPECT_EQ(pbf.FToDoItems[2].Category, "bad category");
+    ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
+    ASSERT_EQ(pbf.ToDoItems().size(), 3u);
+    EXPECT_EQ(pbf.ToDoItems()[0].Text, "unix\r\nbreak");
+    EXPECT_EQ(pbf.ToDoItems()[0].Category, "first");
+    EXPECT_EQ(pbf.ToDoItems()[1].Text, "old\r\nmac");
+    EXPECT_EQ(pbf.ToDoItems()[1].Category, "second");
+    EXPECT_EQ(pbf.ToDoItems()[2].Category, "bad category");
 }
 
 // Each packed text up to its bound is stored and read back; one byte more is refused before the
@@ -219,27 +217,28 @@ TEST_F(TextBounds, TextsUpToTheirBoundsAreStoredAndLongerOnesRefused) {
         std::function<std::string(TPBF&)> Read;
     } cases[] = {
         {"project description", kMaxDescriptionLength,
-         [&](TPBF& p, std::int64_t length) { p.SetProperties("T", std::string(n(length), 'd'), Project(), "", ""); },
-         [](TPBF& p) { return p.FDescription; }},
+         [&](TPBF& p, std::int64_t length) {
+             p.SetProperties({"T", std::string(n(length), 'd'), Project(), {}, {}});
+         },
+         [](TPBF& p) { return p.Properties().Description; }},
         {"exclude masks", kMaxExclusionListLength, // one mask and its line break
          [&](TPBF& p, std::int64_t length) {
-             p.SetProperties("T", "", Project(), std::string(n(length) - 2, 'm'), "");
+             p.SetProperties({"T", "", Project(), {std::string(n(length) - 2, 'm')}, {}});
          },
-         [](TPBF& p) { return p.FExcludeMasks.at(0) + "\r\n"; }},
+         [](TPBF& p) { return p.Properties().ExcludeMasks.at(0) + "\r\n"; }},
         {"excluded folders", kMaxExclusionListLength,
          [&](TPBF& p, std::int64_t length) {
-             p.SetProperties("T", "", Project(), "", std::string(n(length) - 2, 'f'));
+             p.SetProperties({"T", "", Project(), {}, {std::string(n(length) - 2, 'f')}});
          },
-         [](TPBF& p) { return p.FExcludeFolders.at(0) + "\r\n"; }},
+         [](TPBF& p) { return p.Properties().ExcludeFolders.at(0) + "\r\n"; }},
         {"ToDo text", kMaxToDoItemLength, // the item's text and the category "c", each with its line break
          [&](TPBF& p, std::int64_t length) {
-             p.FToDoItems = {{0, -1, 0, std::string(n(length) - 5, 't'), "c"}};
-             p.SaveToDo();
+             p.SaveToDo({{0, -1, 0, std::string(n(length) - 5, 't'), "c"}});
          },
-         [](TPBF& p) { return p.FToDoItems.at(0).Text + "\r\nc\r\n"; }},
+         [](TPBF& p) { return p.ToDoItems().at(0).Text + "\r\nc\r\n"; }},
         {"restore point description", kMaxDescriptionLength,
          [&](TPBF& p, std::int64_t length) {
-             if (p.Backup({}, std::string(n(length), 'r'), true) != kBackupWritten)
+             if (p.Backup({}, std::string(n(length), 'r'), true).Result != TBackupResult::Written)
                  throw Error("no backup");
          },
          [](TPBF& p) { return p.PointDescription(p.PointCount() - 1); }},
@@ -261,8 +260,8 @@ TEST_F(TextBounds, TextsUpToTheirBoundsAreStoredAndLongerOnesRefused) {
 
 TEST_F(WriteTest, ReadOnlyOpenRefusesWrites) {
     pbf.Close();
-    ASSERT_EQ(pbf.Open(true), kOpenOk);
-    EXPECT_THROW(pbf.SaveToDo(), Error);
+    ASSERT_EQ(pbf.Open(true), TOpenResult::Ok);
+    EXPECT_THROW(pbf.SaveToDo({}), Error);
     EXPECT_THROW(pbf.Shrink(), Error);
 }
 
@@ -291,9 +290,9 @@ TEST(Journal, ThatCannotBeCreatedIsNamedWithTheReason) {
     const std::string before = ReadFile(path);
     NoJournalFolder fs;
     TPBF pbf(path, fs);
-    ASSERT_EQ(pbf.Open(), kOpenOk);
+    ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
     try {
-        pbf.SetProperties("Renamed", "", dir.Path(), "", "");
+        pbf.SetProperties({"Renamed", "", dir.Path(), {}, {}});
         ADD_FAILURE() << "changed without a journal";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create the journal \"" + path + "-journal\": Permission denied");

@@ -29,7 +29,7 @@ int InChild(const std::function<int()>& body) {
 TEST_F(Processes, FullDiskDuringBackupLeavesTheOldArchive) {
     Create();
     Put("a.txt", "alpha");
-    ASSERT_EQ(Backup("first"), kBackupWritten);
+    ASSERT_EQ(Backup("first"), TBackupResult::Written);
     const std::string noise = RandomBytes(1 << 20, 1);
     Put("big.bin", noise);
     const std::string before = ReadFile(ArchivePath());
@@ -44,7 +44,7 @@ TEST_F(Processes, FullDiskDuringBackupLeavesTheOldArchive) {
             return 10;
         try {
             TPBF child(ArchivePath());
-            if (child.Open() != kOpenOk)
+            if (child.Open() != TOpenResult::Ok)
                 return 11;
             child.Backup({}, "second", true);
             return 12;
@@ -59,27 +59,28 @@ TEST_F(Processes, FullDiskDuringBackupLeavesTheOldArchive) {
     EXPECT_EQ(ReadFile(ArchivePath()).substr(0, static_cast<std::size_t>(pbf->DataSize())),
               before.substr(0, static_cast<std::size_t>(pbf->DataSize())));
     EXPECT_TRUE(IsSound(CheckArchive(ArchivePath(), true)));
-    EXPECT_EQ(Backup("second"), kBackupWritten) << "once there is room the backup goes through";
+    EXPECT_EQ(Backup("second"), TBackupResult::Written) << "once there is room the backup goes through";
     EXPECT_TRUE(Content(1, "big.bin") == noise);
 }
 
 TEST_F(Processes, SecondWriterIsRefusedReadersAreNot) {
     Create();
     Put("a.txt", "alpha");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     // This process holds the archive; a child tries to write it and to read it.
     const int code = InChild([&] {
         TPBF writer(ArchivePath());
-        if (writer.Open() != kOpenFailed)
+        if (writer.Open() != TOpenResult::Failed)
             return 1;
         TPBF reader(ArchivePath());
-        if (reader.Open(true) != kOpenOk || reader.PointCount() != 1)
+        if (reader.Open(true) != TOpenResult::Ok || reader.PointCount() != 1)
             return 2;
         return 0;
     });
     EXPECT_EQ(code, 0);
     pbf.reset();
-    EXPECT_EQ(InChild([&] { return TPBF(ArchivePath()).Open(); }), kOpenOk) << "free once it is let go";
+    EXPECT_EQ(InChild([&] { return static_cast<int>(TPBF(ArchivePath()).Open()); }), static_cast<int>(TOpenResult::Ok))
+        << "free once it is let go";
 }
 
 } // namespace

@@ -29,7 +29,7 @@ protected:
         Put("src/a.pas", "stored a", 1650000000);
         Put("src/b.pas", "stored b", 1650000000);
         Put("doc/a.pas", "stored doc a", 1650000000);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         pbf->BuildEffectiveList(0, true);
         tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
         target = FDir / "out/";
@@ -120,7 +120,7 @@ TEST_F(RestoreRun, WritesTickedFilesWithTheirDatesAndUnticksThem) {
 TEST_F(RestoreRun, FilesInAnEmptyTargetGetTheirDateAndModeAndNothingElseIsLeft) {
     const std::string readOnly = Put("src/ro.txt", "read only", 1660000000);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(1, true);
     TProgress quiet;
     ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr).Succeeded());
@@ -260,7 +260,7 @@ TEST_F(RestoreRun, MissingTargetIsWrittenWithoutAskingWhateverWasAnswered) {
 TEST_F(RestoreRun, WritesTheTreesRestorePointWhateverListWasBuiltSince) {
     Put("src/a.pas", "changed a", 1660000000);
     Remove("doc/a.pas");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     pbf->BuildEffectiveList(1, true);
     ASSERT_TRUE(Run({}));
     for (const std::string& rel : Order())
@@ -386,7 +386,7 @@ protected:
                     {"z.txt", "small z"}};
         for (const auto& [name, data] : contents)
             Put(name, data);
-        ASSERT_EQ(Backup(), kBackupWritten);
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         Reopen();
         pbf->BuildEffectiveList(0, true);
         files = pbf->EffectiveFiles();
@@ -530,7 +530,7 @@ TEST_F(RestoreWhole, SmallFilesBeyondTheWindowReadAhead) {
     Create(true, kCompressionNone);
     for (unsigned i = 0; i < 60; ++i)
         Put("f" + std::to_string(i) + ".bin", RandomBytes(1000000, i));
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     ExpectRestoresTheProject(0);
 }
 
@@ -540,11 +540,11 @@ TEST_F(RestoreWhole, LaterPointWithReferences) {
     Create(true, kCompressionNone);
     for (unsigned i = 0; i < 40; ++i)
         Put("src/f" + std::to_string(i) + ".txt", RandomBytes(100 + 97 * i, i));
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     for (unsigned i = 0; i < 40; i += 3)
         Put("src/f" + std::to_string(i) + ".txt", RandomBytes(200 + 31 * i, 100 + i), 1710000000);
     Put("new.txt", "added later");
-    ASSERT_EQ(Backup(), kBackupWritten);
+    ASSERT_EQ(Backup(), TBackupResult::Written);
     ExpectRestoresTheProject(1);
 }
 
@@ -594,8 +594,8 @@ TEST_F(LargeFileProgress, MovesWhileALargeFileIsPackedAndUnpacked) {
         const std::string content = RandomBytes(5 << 20, 7);
         Put("large.bin", content);
         std::vector<std::pair<std::int64_t, std::int64_t>> parts;
-        pbf->FProgressFactory = [&parts] { return std::make_unique<PartsProgress>(parts); };
-        ASSERT_EQ(Backup(), kBackupWritten);
+        pbf->SetProgressFactory([&parts] { return std::make_unique<PartsProgress>(parts); });
+        ASSERT_EQ(Backup(), TBackupResult::Written);
         ExpectMovingParts(parts, static_cast<std::int64_t>(content.size()));
 
         parts.clear();

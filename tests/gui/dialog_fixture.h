@@ -47,8 +47,8 @@ public:
     // Opens the archive (no other object may hold it).
     std::unique_ptr<TPBF> Open() const {
         auto pbf = std::make_unique<TPBF>(ArchivePath().toStdString());
-        const std::uint8_t result = pbf->Open();
-        if (result != kOpenOk && result != kOpenNoFolder)
+        const TOpenResult result = pbf->Open();
+        if (result != TOpenResult::Ok && result != TOpenResult::NoFolder)
             qFatal("cannot open the test archive: %d", int(result));
         return pbf;
     }

@@ -84,9 +84,10 @@ struct TSample {
                      {"Check the VAT rates for 2024", "Accounting", 1},
                      {"Tidy up the about box", "", 3},
                      {"Rename the old units", "Cleanup", 4}};
+        std::vector<TToDoItem> list;
         for (const auto& item : items)
-            AddToDoItem(pbf->FToDoItems, item.text, item.category, kToDoPriorityColors[item.priority]);
-        pbf->SaveToDo();
+            AddToDoItem(list, item.text, item.category, kToDoPriorityColors[item.priority]);
+        pbf->SaveToDo(std::move(list));
     }
     test::TProjectFixture project;
     std::unique_ptr<TPBF> pbf;
@@ -130,7 +131,9 @@ void TestDialogScreenshots::backupReport() {
 
 void TestDialogScreenshots::todoList() {
     TSample sample;
-    sample.pbf->FToDoItems[1].DonePoint = 2;
+    std::vector<TToDoItem> items = sample.pbf->ToDoItems();
+    items[1].DonePoint = 2;
+    sample.pbf->SaveToDo(std::move(items));
     TToDoListDialog list(nullptr, *sample.pbf);
     list.show();
     list.btnDoneClick();

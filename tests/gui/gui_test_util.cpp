@@ -93,7 +93,7 @@ QString MakeSampleArchive(const QString& dir, const QString& name, int points, b
     TPBF pbf(archive.toStdString());
     pbf.CreateNew(name.toStdString(), "Sample project", folder.toStdString() + "/", "", "", compareByHash,
                   kCompressionZlib);
-    if (pbf.Open() != kOpenOk)
+    if (pbf.Open() != TOpenResult::Ok)
         qFatal("sample archive does not open");
     for (int i = 0; i < points; ++i) {
         WriteText(folder + "/src/main.c", QByteArray("int main(void) { return ") + QByteArray::number(i) + "; }\n");

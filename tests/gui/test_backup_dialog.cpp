@@ -62,10 +62,11 @@ std::vector<int> SpinValues(const TBackupDialog& dialog) {
 std::unique_ptr<TPBF> ProjectWithToDo(const test::TProjectFixture& project) {
     project.Put("a.txt", "a");
     auto pbf = project.Create();
-    AddToDoItem(pbf->FToDoItems, "A", "C", 0x00FF0000);
-    AddToDoItem(pbf->FToDoItems, "B", "", 0x000000FF);
-    AddToDoItem(pbf->FToDoItems, "D", "", 0x00000000);
-    pbf->SaveToDo();
+    std::vector<TToDoItem> items;
+    AddToDoItem(items, "A", "C", 0x00FF0000);
+    AddToDoItem(items, "B", "", 0x000000FF);
+    AddToDoItem(items, "D", "", 0x00000000);
+    pbf->SaveToDo(std::move(items));
     return pbf;
 }
 
@@ -176,7 +177,7 @@ void TestBackupDialog::nothingNewSaysSo() {
     QVERIFY(!dialog.Report());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(pbf->PointCount(), 1);
-    QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
+    QCOMPARE(pbf->ToDoItems()[0].DonePoint, -1);
 }
 
 // The command line lists skipped and unreadable files after "No new files." too; so does the window.
@@ -285,8 +286,9 @@ void TestBackupDialog::pickedItemsCloseOnlyWhenWritten() {
     test::TProjectFixture project;
     auto pbf = ProjectWithToDo(project);
     // With the first item deleted, the second row is the item that was at position 2.
-    DeleteToDoItem(pbf->FToDoItems, 0);
-    pbf->SaveToDo();
+    std::vector<TToDoItem> items = pbf->ToDoItems();
+    DeleteToDoItem(items, 0);
+    pbf->SaveToDo(std::move(items));
     TBackupDialog dialog(nullptr, *pbf);
     dialog.show();
     PickRows({1}, true);
@@ -294,11 +296,11 @@ void TestBackupDialog::pickedItemsCloseOnlyWhenWritten() {
     test::WhenDialogShown<TBackupReportDialog>(nullptr, QDialog::Rejected);
     dialog.btnBackup->click();
     QCOMPARE(pbf->PointCount(), 1);
-    QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
-    QCOMPARE(pbf->FToDoItems[1].Text, std::string("D"));
-    QCOMPARE(pbf->FToDoItems[1].DonePoint, 0);
+    QCOMPARE(pbf->ToDoItems()[0].DonePoint, -1);
+    QCOMPARE(pbf->ToDoItems()[1].Text, std::string("D"));
+    QCOMPARE(pbf->ToDoItems()[1].DonePoint, 0);
     pbf.reset();
-    QCOMPARE(project.Open()->FToDoItems[1].DonePoint, 0); // written to the archive
+    QCOMPARE(project.Open()->ToDoItems()[1].DonePoint, 0); // written to the archive
 }
 
 void TestBackupDialog::cancelledPickKeepsEarlierPick() {
@@ -333,13 +335,13 @@ void TestBackupDialog::earlierPickFollowsADeletionInACancelledList() {
         },
         QDialog::Rejected);
     dialog.btnToDo->click();
-    QCOMPARE(pbf->FToDoItems.size(), std::size_t{2});
+    QCOMPARE(pbf->ToDoItems().size(), std::size_t{2});
     test::WhenDialogShown<TBackupReportDialog>(nullptr, QDialog::Rejected);
     dialog.btnBackup->click();
     QCOMPARE(pbf->PointCount(), 1);
-    QCOMPARE(pbf->FToDoItems[0].DonePoint, -1);
-    QCOMPARE(pbf->FToDoItems[1].Text, std::string("D"));
-    QCOMPARE(pbf->FToDoItems[1].DonePoint, 0);
+    QCOMPARE(pbf->ToDoItems()[0].DonePoint, -1);
+    QCOMPARE(pbf->ToDoItems()[1].Text, std::string("D"));
+    QCOMPARE(pbf->ToDoItems()[1].DonePoint, 0);
 }
 
 VK_GUI_TEST_MAIN(TestBackupDialog)

@@ -162,7 +162,7 @@ private:
     void AddDeadBytes(const QString& archive) {
         WriteRandomFile(FFixture.Path("commands-src/blob.bin"), 4000);
         TPBF pbf(archive.toStdString());
-        QCOMPARE(pbf.Open(), kOpenOk);
+        QCOMPARE(pbf.Open(), TOpenResult::Ok);
         pbf.Backup({}, "with blob", true);
         pbf.DeleteLastPoint();
         pbf.Close();
@@ -547,7 +547,7 @@ void TestCommands::exportHistory() {
     QVERIFY(html.endsWith("</body></html>"));
 
     // A slash in the project name does not lead the proposal into another folder.
-    window.State().Current()->SetProperties("front/back", "", window.State().Current()->FProjectFolder, "", "");
+    window.State().Current()->SetProperties({"front/back", "", window.State().Current()->ProjectFolder(), {}, {}});
     TFileDialog::SetNextFileName({});
     test::Action(&window, "aExportHistory")->trigger();
     QCOMPARE(TFileDialog::LastProposedName(), QString("front_back.htm"));

@@ -95,7 +95,7 @@ void TestConfig::roundTripOfNestedTree() {
 
     TfrmVKMain& again = fixture.Open();
     QCOMPARE(TreeText(again), before);
-    QCOMPARE(again.State().Current()->FFileName, b.toStdString());
+    QCOMPARE(again.State().Current()->FileName(), b.toStdString());
     // The archives were attached again and are open.
     for (TProjectNode* node : test::ProjectTree(again)->AllNodes())
         if (node->IsProject())

@@ -135,8 +135,8 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     QCOMPARE(ExecNewProjectDialog(nullptr), project.ArchivePath());
 
     TPBF pbf(project.ArchivePath().toStdString());
-    QCOMPARE(int(pbf.Open()), int(kOpenOk));
-    pbf.FProgressFactory = MakeProgressFactory(nullptr);
+    QCOMPARE(int(pbf.Open()), int(TOpenResult::Ok));
+    pbf.SetProgressFactory(MakeProgressFactory(nullptr));
 
     // A ToDo item, closed later by the second backup.
     test::WhenDialogShown<TToDoListDialog>(
@@ -152,7 +152,7 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
         },
         QDialog::Rejected);
     ExecToDoList(nullptr, pbf);
-    QCOMPARE(pbf.FToDoItems.size(), std::size_t(1));
+    QCOMPARE(pbf.ToDoItems().size(), std::size_t(1));
 
     QString proposed;
     QStringList stored = Backup(pbf, "First backup", false, &proposed);
@@ -160,7 +160,7 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     stored.sort();
     QCOMPARE(stored,
              (QStringList{"data/blob.bin", "data/empty.dat", "readme.txt", "src/forms/dialog.pas", "src/main.c"}));
-    QCOMPARE(pbf.FToDoItems[0].DonePoint, -1);
+    QCOMPARE(pbf.ToDoItems()[0].DonePoint, -1);
 
     // Change a file, delete one, add one.
     project.Put("src/main.c", "int main(void) { return 1; }\n", 1700000000);
@@ -172,7 +172,7 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
     QCOMPARE(stored, (QStringList{"src/added.c", "src/main.c"}));
     QCOMPARE(pbf.PointCount(), 2);
     QCOMPARE(pbf.PointDescription(1), std::string("+Fix the main loop\r\nSecond backup"));
-    QCOMPARE(pbf.FToDoItems[0].DonePoint, 1);
+    QCOMPARE(pbf.ToDoItems()[0].DonePoint, 1);
 
     // Restore the first restore point into a new folder.
     const QString target = project.Root() + "/restored";

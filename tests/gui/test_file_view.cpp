@@ -65,7 +65,7 @@ struct THistory {
             if (point == 0 || point == 3 || point == 5)
                 project.Put("src/a.pas", Version(point), 1650000000 + point * 1000);
             project.Put("other.txt", QByteArray::number(point), 1650000000 + point * 1000);
-            QCOMPARE(pbf->Backup({}, "", true), kBackupWritten);
+            QCOMPARE(pbf->Backup({}, "", true).Result, TBackupResult::Written);
         }
     }
     static QByteArray Version(int point) {
@@ -547,7 +547,7 @@ void TestFileView::linkShowsItsTarget() {
     project.Put("notes.txt", "the notes");
     QVERIFY(QFile::link("notes.txt", project.Folder() + "/latest"));
     auto pbf = project.Create();
-    QCOMPARE(pbf->Backup({}, "", true), kBackupWritten);
+    QCOMPARE(pbf->Backup({}, "", true).Result, TBackupResult::Written);
     TViewer v(*pbf, "latest", 0);
     QCOMPARE(v.view.lvFileList->topLevelItemCount(), 1);
     QCOMPARE(v.Text(), QString("notes.txt"));

@@ -28,7 +28,7 @@ struct TPoints {
 
 TPoints ReadPoints(const QString& archive) {
     TPBF pbf(archive.toStdString());
-    if (pbf.Open(true) != kOpenOk && !pbf.IsOpen())
+    if (pbf.Open(true) != TOpenResult::Ok && !pbf.IsOpen())
         return {};
     TPoints points{pbf.PointCount(), {}, {}};
     if (points.Count > 0) {
@@ -92,7 +92,7 @@ void TestHandoff::switchAppliesToFollowingFilesOnly() {
     QCOMPARE(points.Count, 2);
     QCOMPARE(points.LastDescription, std::string("Auto backup!"));
     QCOMPARE(points.LastVersion, std::string("1.0.0.0")); // the newest version again
-    QCOMPARE(window.State().Current()->FFileName, b.toStdString());
+    QCOMPARE(window.State().Current()->FileName(), b.toStdString());
     QCOMPARE(window.State().Background(), nullptr);
     QVERIFY(window.State().Parameters().isEmpty());
     QCOMPARE(test::PointList(window)->model()->rowCount(), 2); // the list was refreshed
@@ -217,7 +217,7 @@ void TestHandoff::newHandoffReplacesPendingOne() {
     Handoff(window, {b});
     window.HandoffParameter("ignored: the list is full");
     QCOMPARE(ProjectCount(window), 1);
-    QCOMPARE(window.State().Current()->FFileName, b.toStdString());
+    QCOMPARE(window.State().Current()->FileName(), b.toStdString());
 }
 
 void TestHandoff::parametersWaitForGuardedDialog() {
@@ -249,7 +249,9 @@ void TestHandoff::backgroundGuard() {
     Touch(fixture.Path("busy-src"));
     QStringList otherDialogs;
     TProjectDialogs dialogs;
-    dialogs.Backup = [&](QWidget*, TPBF& pbf) { otherDialogs << "Backup " + QString::fromStdString(pbf.FProjectName); };
+    dialogs.Backup = [&](QWidget*, TPBF& pbf) {
+        otherDialogs << "Backup " + QString::fromStdString(pbf.ProjectName());
+    };
     dialogs.ToDoList = [&](QWidget*, TPBF&) { otherDialogs << "ToDo"; };
     dialogs.Properties = [&](QWidget*, TPBF&) {
         otherDialogs << "Properties";

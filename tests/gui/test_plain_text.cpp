@@ -59,7 +59,7 @@ void TestPlainText::backupAndProgressShowNamesAsTyped() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("<b>Bold</b> &amp; co");
     TPBF pbf(archive.toStdString());
-    QCOMPARE(int(pbf.Open()), int(kOpenOk));
+    QCOMPARE(int(pbf.Open()), int(TOpenResult::Ok));
     TBackupDialog backup(nullptr, pbf);
     backup.FormShow();
     QCOMPARE(Seen(backup.lblProjectName), QString("<b>Bold</b> &amp; co"));

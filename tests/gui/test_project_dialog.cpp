@@ -130,13 +130,13 @@ void TestProjectDialog::newProjectCreatesArchive() {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     auto pbf = project.Open();
-    QCOMPARE(pbf->FProjectName, std::string("  My App "));
-    QCOMPARE(pbf->FProjectFolder, project.StoredFolder());
-    QCOMPARE(pbf->FDescription, std::string("First line  \r\n\tsecond line\r\n"));
-    QCOMPARE(int(pbf->FCompression), compression < 0 ? 1 : compression);
+    QCOMPARE(pbf->ProjectName(), std::string("  My App "));
+    QCOMPARE(pbf->ProjectFolder(), project.StoredFolder());
+    QCOMPARE(pbf->Properties().Description, std::string("First line  \r\n\tsecond line\r\n"));
+    QCOMPARE(int(pbf->Compression()), compression < 0 ? 1 : compression);
     QCOMPARE(pbf->HasFlag(pfCompareByHash), compare <= 0);
-    QVERIFY(pbf->FExcludeMasks.empty());
-    QVERIFY(pbf->FExcludeFolders.empty());
+    QVERIFY(pbf->Properties().ExcludeMasks.empty());
+    QVERIFY(pbf->Properties().ExcludeFolders.empty());
     QCOMPARE(pbf->PointCount(), 0);
 }
 
@@ -224,13 +224,13 @@ void TestProjectDialog::existingFileIsReplacedOnlyWhenFree() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll() != before, replaced);
     if (replaced)
-        QCOMPARE(project.Open()->FProjectName, std::string("App"));
+        QCOMPARE(project.Open()->ProjectName(), std::string("App"));
 }
 
 void TestProjectDialog::propertiesShowStoredValuesReadOnly() {
     test::TProjectFixture project;
     auto pbf = project.Create(false, "*.obj\r\n", "bin\\\r\n");
-    pbf->SetProperties("Sample", "Line 1\r\nLine 2", pbf->FProjectFolder, "*.obj\r\n", "bin\\\r\n");
+    pbf->SetProperties({"Sample", "Line 1\r\nLine 2", pbf->ProjectFolder(), {"*.obj"}, {"bin\\"}});
     TProjectPropertiesDialog dialog(nullptr, pbf.get());
     dialog.show();
     QCOMPARE(dialog.leProjectName->text(), QString("Sample"));
@@ -260,9 +260,9 @@ void TestProjectDialog::propertiesSaveFolderWithSeparator() {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     pbf.reset();
     auto reopened = project.Open();
-    QCOMPARE(reopened->FProjectName, std::string("Renamed"));
-    QCOMPARE(reopened->FProjectFolder, project.Root().toStdString() + "/moved/");
-    QCOMPARE(reopened->FDescription, std::string("New\r\ndescription"));
+    QCOMPARE(reopened->ProjectName(), std::string("Renamed"));
+    QCOMPARE(reopened->ProjectFolder(), project.Root().toStdString() + "/moved/");
+    QCOMPARE(reopened->Properties().Description, std::string("New\r\ndescription"));
 }
 
 void TestProjectDialog::propertiesOfRemovedFolder() {
@@ -280,7 +280,7 @@ void TestProjectDialog::propertiesOfRemovedFolder() {
     QVERIFY(!dialog.btnExclusions->isEnabled());
     dialog.btnSave->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(pbf->FProjectFolder, project.Root().toStdString() + "/elsewhere/");
+    QCOMPARE(pbf->ProjectFolder(), project.Root().toStdString() + "/elsewhere/");
 }
 
 void TestProjectDialog::exclusionsNeedAFolder() {
@@ -334,9 +334,9 @@ void TestProjectDialog::exclusionsCancelledOrConfirmed() {
     // Cancelling the project dialog leaves the archive's lists as they were.
     dialog.btnCancel->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(ListText(pbf->FExcludeMasks), std::string("*.obj\r\n"));
+    QCOMPARE(ListText(pbf->Properties().ExcludeMasks), std::string("*.obj\r\n"));
     pbf.reset();
-    QCOMPARE(ListText(project.Open()->FExcludeMasks), std::string("*.obj\r\n"));
+    QCOMPARE(ListText(project.Open()->Properties().ExcludeMasks), std::string("*.obj\r\n"));
 }
 
 void TestProjectDialog::entryFunctionReturnsCreatedFile() {

@@ -401,7 +401,7 @@ void TestProjectTree::detachAsksFirst() {
     QVERIFY(SavedConfig(fixture.ConfigFile()).Roots.empty());
     // The archive is closed: another writer can open it now.
     TPBF again(archive.toStdString());
-    QCOMPARE(int(again.Open()), int(kOpenOk));
+    QCOMPARE(int(again.Open()), int(TOpenResult::Ok));
 }
 
 void TestProjectTree::newProjectGoesIntoSelectedGroup() {

@@ -402,7 +402,7 @@ void TestRestoreDialog::pointWithoutFiles() {
     auto pbf = project.Create();
     pbf->Backup({}, "", true);
     QFile::remove(project.Folder() + "/only.txt");
-    QCOMPARE(pbf->Backup({}, "", true), kBackupWritten);
+    QCOMPARE(pbf->Backup({}, "", true).Result, TBackupResult::Written);
     TRestoreDialog dialog(nullptr, *pbf, 1);
     dialog.show();
     TRestoreTreeModel& model = *dialog.Model();

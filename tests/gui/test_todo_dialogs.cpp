@@ -40,8 +40,8 @@ QStringList Column(const QTreeWidget* list, int column) {
 }
 
 void ExpectIdsArePositions(const TPBF& pbf) {
-    for (std::size_t i = 0; i < pbf.FToDoItems.size(); ++i)
-        QCOMPARE(pbf.FToDoItems[i].Id, int(i));
+    for (std::size_t i = 0; i < pbf.ToDoItems().size(); ++i)
+        QCOMPARE(pbf.ToDoItems()[i].Id, int(i));
 }
 
 // Answers the next item editor: text, category and priority, then Save.
@@ -60,10 +60,19 @@ void EditNext(const QString& text, const QString& category, int priority = -1) {
 std::unique_ptr<TPBF> ProjectWithItems(const test::TProjectFixture& project,
                                        std::initializer_list<std::pair<const char*, const char*>> items) {
     auto pbf = project.Create();
+    std::vector<TToDoItem> list;
     for (const auto& [text, category] : items)
-        AddToDoItem(pbf->FToDoItems, text, category, 0x00FF0000);
-    pbf->SaveToDo();
+        AddToDoItem(list, text, category, 0x00FF0000);
+    pbf->SaveToDo(std::move(list));
     return pbf;
+}
+
+// Marks items done in restore points: {item, point}.
+void MarkDone(TPBF& pbf, std::initializer_list<std::pair<std::size_t, int>> done) {
+    std::vector<TToDoItem> items = pbf.ToDoItems();
+    for (const auto& [item, point] : done)
+        items[item].DonePoint = point;
+    pbf.SaveToDo(std::move(items));
 }
 
 } // namespace
@@ -80,8 +89,8 @@ void TestToDoDialogs::firstItemIsOpenAndBlue() {
     QVERIFY(!list.btnCancel->isVisible());
     EditNext("Write the manual", "Docs");
     list.btnAdd->click();
-    QCOMPARE(pbf->FToDoItems.size(), std::size_t(1));
-    const TToDoItem& item = pbf->FToDoItems[0];
+    QCOMPARE(pbf->ToDoItems().size(), std::size_t(1));
+    const TToDoItem& item = pbf->ToDoItems()[0];
     QCOMPARE(item.Id, 0);
     QCOMPARE(item.DonePoint, -1);
     QCOMPARE(item.Color, 0x00FF0000);
@@ -91,7 +100,7 @@ void TestToDoDialogs::firstItemIsOpenAndBlue() {
     QCOMPARE(row->text(2), QString("-1"));
     QCOMPARE(row->foreground(0).color(), QColor(0, 0, 255));
     pbf.reset();
-    QCOMPARE(project.Open()->FToDoItems.size(), std::size_t(1)); // saved at once
+    QCOMPARE(project.Open()->ToDoItems().size(), std::size_t(1)); // saved at once
 }
 
 void TestToDoDialogs::lineBreaksStoredAsSemicolons() {
@@ -110,7 +119,7 @@ void TestToDoDialogs::lineBreaksStoredAsSemicolons() {
         QDialog::Rejected);
     list.btnEdit->click();
     QCOMPARE(shown, QString("one\ntwo"));
-    QCOMPARE(pbf->FToDoItems[0].Text, std::string("a; b; c"));
+    QCOMPARE(pbf->ToDoItems()[0].Text, std::string("a; b; c"));
     QCOMPARE(list.lvToDoList->topLevelItem(0)->text(0), QString("a; b; c"));
 }
 
@@ -125,24 +134,24 @@ void TestToDoDialogs::deleteKeepsIdsEqualToPositions() {
     list.btnDelete->click();
     QCOMPARE(boxes.Single().Text, QString("Delete ToDo item?"));
     QCOMPARE(boxes.Single().Caption, QString("Warning!"));
-    QCOMPARE(pbf->FToDoItems.size(), std::size_t(3));
+    QCOMPARE(pbf->ToDoItems().size(), std::size_t(3));
 
     boxes.Queue(true);
     list.btnDelete->click();
-    QCOMPARE(pbf->FToDoItems.size(), std::size_t(2));
+    QCOMPARE(pbf->ToDoItems().size(), std::size_t(2));
     ExpectIdsArePositions(*pbf);
     QCOMPARE(Column(list.lvToDoList, 0), (QStringList{"one", "two"}));
     // The rows now lead to the moved items.
     list.lvToDoList->topLevelItem(1)->setSelected(true);
     EditNext("two, edited", "");
     list.btnEdit->click();
-    QCOMPARE(pbf->FToDoItems[1].Text, std::string("two, edited"));
+    QCOMPARE(pbf->ToDoItems()[1].Text, std::string("two, edited"));
 }
 
 void TestToDoDialogs::doneItemsOnlyOnRequest() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"open", ""}, {"done", ""}});
-    pbf->FToDoItems[1].DonePoint = 2;
+    MarkDone(*pbf, {{1, 2}});
     TToDoListDialog list(nullptr, *pbf);
     list.show();
     QCOMPARE(Column(list.lvToDoList, 0), QStringList{"open"});
@@ -163,8 +172,7 @@ void TestToDoDialogs::doneItemsOnlyOnRequest() {
 void TestToDoDialogs::sortingByColumn() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"b", "work"}, {"a", ""}, {"C", "Home"}, {"d", "home"}});
-    pbf->FToDoItems[0].DonePoint = 10;
-    pbf->FToDoItems[2].DonePoint = 2;
+    MarkDone(*pbf, {{0, 10}, {2, 2}});
     TToDoListDialog list(nullptr, *pbf);
     list.show();
     list.btnDone->click();
@@ -187,7 +195,7 @@ void TestToDoDialogs::sortingByColumn() {
 void TestToDoDialogs::categoriesOfferedOnceIgnoringCase() {
     test::TProjectFixture project;
     auto pbf = ProjectWithItems(project, {{"x", "Work"}, {"y", "work"}, {"z", ""}, {"w", "Docs"}});
-    pbf->FToDoItems[3].DonePoint = 0; // done items' categories count too
+    MarkDone(*pbf, {{3, 0}}); // done items' categories count too
     TToDoListDialog list(nullptr, *pbf);
     list.show();
     QStringList offered;
@@ -199,7 +207,7 @@ void TestToDoDialogs::categoriesOfferedOnceIgnoringCase() {
         QDialog::Rejected);
     list.btnAdd->click();
     QCOMPARE(offered, (QStringList{"Docs", "Work"}));
-    QCOMPARE(pbf->FToDoItems.size(), std::size_t(4)); // cancelled: nothing added
+    QCOMPARE(pbf->ToDoItems().size(), std::size_t(4)); // cancelled: nothing added
 }
 
 void TestToDoDialogs::pickingModeAddClearsTicksEditKeepsThem() {

@@ -69,7 +69,7 @@ void TestTwoProcess::secondStartHandsOverBackup() {
         QCOMPARE(pbf.PointCount(), 2);
         QCOMPARE(pbf.PointDescription(1), std::string("Auto backup!"));
         TPBF writer(archive.toStdString());
-        QCOMPARE(int(writer.Open()), int(kOpenFailed)); // still attached in the first instance
+        QCOMPARE(int(writer.Open()), int(TOpenResult::Failed)); // still attached in the first instance
     }
 
     // Ending the session closes the window, which saves the tree with the archive selected.
