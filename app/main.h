@@ -129,6 +129,7 @@ public slots:
     void aRPOpenExecute();
     void aRPDeleteExecute();
     void aRPDeleteAllExecute();
+    void ForgetDeletedPoints();
     void aHelpExecute();
     void aWebSiteExecute();
     void aAboutExecute();

@@ -77,15 +77,19 @@ void TfrmVKMain::aRPOpenExecute() {
     const int index = FocusedPointIndex();
     if (!FCurrentPBF || index < 0 || BackgroundGuard())
         return;
+    TProjectNode* node = SelectedNode();
+    if (!node || node->PBF() != FCurrentPBF)
+        return;
+    std::shared_ptr<const TEffectiveList>& opened = node->OpenedPoint();
     const int total = FCurrentPBF->PointNewCount(index) + FCurrentPBF->PointRefCount(index);
-    if (total > kManyFiles && FCurrentPBF->FLoadedPoint != index &&
+    if (total > kManyFiles && !(opened && opened->Point() == index) &&
         !QuestionBox(this, "Warning!",
                      "There are many files in project.\r\nIt may take some time to open restore point. Continue?"))
         return;
     if (!DialogAvailable(bool(FDialogs.Restore)))
         return;
     TPBF& pbf = *FCurrentPBF;
-    RunGuarded([&] { FDialogs.Restore(this, pbf, index); });
+    RunGuarded([&] { FDialogs.Restore(this, pbf, index, opened); });
 }
 
 void TfrmVKMain::aRPDeleteExecute() {
@@ -100,6 +104,7 @@ void TfrmVKMain::aRPDeleteExecute() {
     } catch (const std::exception& e) {
         ShowErrorText(QString::fromStdString(e.what()));
     }
+    ForgetDeletedPoints();
     ShowProjectInfo();
 }
 
@@ -123,7 +128,18 @@ void TfrmVKMain::aRPDeleteAllExecute() {
     } catch (const std::exception& e) {
         ShowErrorText(QString::fromStdString(e.what()));
     }
+    ForgetDeletedPoints();
     ShowProjectInfo();
+}
+
+// A restore point deleted may come back under its number with other files.
+void TfrmVKMain::ForgetDeletedPoints() {
+    TProjectNode* node = SelectedNode();
+    if (!node || !node->PBF())
+        return;
+    std::shared_ptr<const TEffectiveList>& opened = node->OpenedPoint();
+    if (opened && opened->Point() >= node->PBF()->PointCount())
+        opened.reset();
 }
 
 } // namespace vk

@@ -26,8 +26,7 @@ bool Searchable(const TEffectiveFile& file) {
 std::vector<std::pair<int, TEffectiveFile>> FilesToSearch(TPBF& pbf, const TGrepScope& scope) {
     std::vector<std::pair<int, TEffectiveFile>> files;
     if (scope.Point != TGrepScope::kAllVersions) {
-        pbf.BuildEffectiveList(scope.Point, true);
-        for (const TEffectiveFile& file : pbf.EffectiveFiles())
+        for (const TEffectiveFile& file : pbf.EffectiveList(scope.Point, true))
             if (Searchable(file) && NameWanted(scope, file.Name))
                 files.emplace_back(scope.Point, file);
         return files;

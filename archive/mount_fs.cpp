@@ -106,30 +106,33 @@ int TMountFs::Locate(std::string_view path, TLocated& located) {
 }
 
 std::shared_ptr<const TMountTree> TMountFs::Tree(int point) {
-    std::lock_guard lock(FArchiveMutex);
-    FTreeUse.erase(std::remove(FTreeUse.begin(), FTreeUse.end(), point), FTreeUse.end());
-    FTreeUse.push_back(point);
-    auto& tree = FTrees[point];
-    if (!tree) {
-        try {
-            CheckStillStored(point);
-            FPbf->BuildEffectiveList(point, true);
-            tree = std::make_shared<const TMountTree>(FPbf->EffectiveFiles());
-            // A change while the list was read may have mixed in another restore point's records.
-            CheckStillStored(point);
-        } catch (...) {
-            FTrees.erase(point);
-            FTreeUse.pop_back();
-            throw;
+    {
+        std::lock_guard lock(FTreeMutex);
+        if (const auto found = FTrees.find(point); found != FTrees.end()) {
+            UseTree(point);
+            return found->second;
         }
     }
-    auto result = tree;
+    // Read without the lock, so that other threads go on reading meanwhile; two threads that
+    // want the same new tree both read it and the first one kept wins.
+    CheckStillStored(point);
+    auto tree = std::make_shared<const TMountTree>(FPbf->EffectiveList(point, true).Files());
+    // A change while the list was read may have mixed in another restore point's records.
+    CheckStillStored(point);
+    std::lock_guard lock(FTreeMutex);
+    UseTree(point);
+    auto result = FTrees.try_emplace(point, std::move(tree)).first->second;
     // Trees still in use by a caller stay alive through their shared pointers.
     while (FTrees.size() > FOptions.TreesKept) {
         FTrees.erase(FTreeUse.front());
         FTreeUse.erase(FTreeUse.begin());
     }
     return result;
+}
+
+void TMountFs::UseTree(int point) {
+    FTreeUse.erase(std::remove(FTreeUse.begin(), FTreeUse.end(), point), FTreeUse.end());
+    FTreeUse.push_back(point);
 }
 
 TMountAttr TMountFs::FolderAttr(double date) const {
@@ -209,11 +212,7 @@ int TMountFs::ReadLink(std::string_view path, std::string& target) {
         const TEffectiveFile* file = StoredLink(located);
         if (!file)
             return -EINVAL;
-        TDataSpan span;
-        {
-            std::lock_guard lock(FArchiveMutex);
-            span = FPbf->DataSpan(*file);
-        }
+        const TDataSpan span = FPbf->DataSpan(*file);
         CheckStillStored(located.Point);
         std::string content;
         FPbf->ReadSpanTo(span, [&](const char* data, std::size_t n) {
@@ -282,10 +281,7 @@ int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
         auto file = std::make_shared<TOpenFile>();
         file->Point = located.Point;
         file->File = located.Tree->File(located.Tree->Node(located.Node));
-        {
-            std::lock_guard lock(FArchiveMutex);
-            file->Span = FPbf->DataSpan(file->File);
-        }
+        file->Span = FPbf->DataSpan(file->File);
         EncodePointHeader(FPbf->Point(file->Point), file->PointHeader);
         EncodeFileEntry(file->File, file->Entry);
         if (!Unchanged(*file))

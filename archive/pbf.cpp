@@ -157,8 +157,6 @@ std::uint8_t TPBF::Open(bool readOnly) {
             throw Error("Unknown compression kind " + std::to_string(FCompression));
         FPoints.clear();
         FToDoItems.clear();
-        FEffectiveFiles.clear();
-        FEffectiveIndex.clear();
         if (FHeader.PointCount > 0)
             LoadPoints();
         ReadProperties();
@@ -166,7 +164,6 @@ std::uint8_t TPBF::Open(bool readOnly) {
         Close();
         throw;
     }
-    FLoadedPoint = -1;
     return FolderExists(FProjectFolder) ? kOpenOk : kOpenNoFolder;
 }
 
@@ -332,6 +329,7 @@ void TPBF::LoadPoints() {
         // The records and references must fit the block; then every later read stays inside it.
         if (BlockContentSize(point, point.DataSizes) > point.BlockSize)
             throw StreamReadError();
+        LocateRecords(point);
         position += point.BlockSize;
     }
 }
@@ -472,6 +470,7 @@ void TPBF::WriteUpdate(TArchiveState& next, const TUpdatePlan& plan, const TBloc
                 WriteAt(offset, data, size);
             });
             tailAt += next.NewPoint->BlockSize;
+            LocateRecords(*next.NewPoint);
         }
         WriteAt(tailAt, plan.Tail.data(), plan.Tail.size());
         CommitUpdate(plan.Header);

@@ -2,6 +2,7 @@
 
 #include "archive/archive_io.h"
 #include "archive/backup_report.h"
+#include "archive/effective_list.h"
 #include "archive/pbf_format.h"
 #include "support/kzlib.h"
 #include "support/listtext.h"
@@ -15,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vk {
@@ -30,22 +30,20 @@ struct TPoint : TPointHeader {
     TStringList FileList;        // relative names of the stored files, in storage order; at most NewCount
     std::size_t ListedNames = 0; // names the stored list holds, kept or not
     std::vector<std::int32_t> DataSizes;
-    // Offset of each stored record relative to the first one, and past the last: filled on
-    // first use so locating a record costs no walk over the table.
-    mutable std::vector<std::int64_t> RecordOffsets;
+    // File offset of each stored record, and past the last one (where the references start):
+    // filled when the point is read or written (LocateRecords), so that locating a record costs
+    // no walk over the table and readers on several threads change nothing.
+    std::vector<std::int64_t> RecordOffsets;
 };
+
+// Fills the point's RecordOffsets from its position and data sizes; throws when its records and
+// references do not fit its block.
+void LocateRecords(TPoint& point);
 
 // Where a stored file's data (packed or not) lies in the archive.
 struct TDataSpan {
     std::int64_t At = 0;
     std::int64_t Length = 0;
-};
-
-// A file as it stands in a restore point.
-struct TEffectiveFile : TFileEntry {
-    std::string Name;
-    std::uint16_t PointIndex = 0; // restore point whose block stores the record
-    std::uint16_t FileIndex = 0;  // position among that block's stored files
 };
 
 struct TToDoItem {
@@ -118,15 +116,11 @@ public:
     std::uint8_t Backup(const TVersion& version, const std::string& description, bool quiet);
     bool IsMaskExcluded(const std::string& fileName) const;
     bool IsFolderExcluded(const std::string& folder) const;
-    // The entry of the effective list for a scanned file, when the file is unchanged.
-    const TEffectiveFile* FindByDigest(const std::string& name, const TMD5Digest& digest) const;
-    const TEffectiveFile* FindByDateSize(const std::string& name, std::int64_t size, double fileDate) const;
 
     // Contents and extraction.
-    void BuildEffectiveList(int pointIndex, bool quiet);
-    int EffectiveCount() const { return static_cast<int>(FEffectiveFiles.size()); }
-    TEffectiveFile GetEffectiveFile(int index) const { return FEffectiveFiles.at(static_cast<std::size_t>(index)); }
-    const std::vector<TEffectiveFile>& EffectiveFiles() const { return FEffectiveFiles; }
+    // Every file as it stands in the restore point; without restore points, an empty list.
+    // Shows its progress unless `quiet`.
+    TEffectiveList EffectiveList(int pointIndex, bool quiet) const;
     TEffectiveFile ResolveReference(const TFileReference& reference) const;
     // The references of a restore point's block, in order, without resolving them.
     std::vector<TFileReference> PointReferences(int pointIndex) const;
@@ -181,7 +175,6 @@ public:
     TStringList FStoredFiles;
     std::vector<TToDoItem> FToDoItems;
     std::uint8_t FCompression = kCompressionZlib;
-    int FLoadedPoint = 0;
     // Creates the progress object of each long operation; none means silent.
     ProgressFactory FProgressFactory;
     std::unique_ptr<TProgress> NewProgress(const std::string& caption, bool quiet) const;
@@ -271,9 +264,6 @@ private:
     std::string FPackedMasks;
     std::string FPackedFolders;
     std::vector<TPoint> FPoints;
-    std::vector<TEffectiveFile> FEffectiveFiles;
-    // name (viewing FEffectiveFiles, which is not changed while indexed) -> first entry
-    std::unordered_map<std::string_view, std::size_t> FEffectiveIndex;
 };
 
 // Writes data to a file (replacing it only once complete), then gives it its date and attributes.

@@ -51,14 +51,14 @@ std::uint8_t TPBF::Backup(const TVersion& version, const std::string& descriptio
         throw Error("The archive is not open.");
     TBackupScan scan;
     TWorkPool pool; // declared after the scan: its tasks read the scan's sources until it is let go of
-    BuildEffectiveList(PointCount() - 1, quiet);
+    const TEffectiveList newest = EffectiveList(PointCount() - 1, quiet);
     FUnreadable.clear();
     FSkipped.clear();
     FStoredFiles.clear();
-    scan = ScanForBackup(*this, pool, quiet);
+    scan = ScanForBackup(*this, newest, pool, quiet);
     FUnreadable = scan.Unreadable;
     FSkipped = scan.Skipped;
-    if (scan.FilesToBackup.empty() && scan.Found == EffectiveCount())
+    if (scan.FilesToBackup.empty() && scan.Found == static_cast<int>(newest.size()))
         return kBackupNothingNew;
 
     const auto progress = NewProgress("Backuping files...", quiet);

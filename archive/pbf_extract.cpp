@@ -9,6 +9,20 @@
 
 namespace vk {
 
+void LocateRecords(TPoint& point) {
+    std::vector<std::int64_t> offsets(point.NewCount + 1u);
+    std::int64_t at = point.Position + RecordsAt(point);
+    for (std::size_t k = 0; k < point.NewCount; ++k) {
+        offsets[k] = at;
+        at += RecordSize(point.DataSizes.at(k));
+    }
+    offsets[point.NewCount] = at;
+    // Records and references must fit the block, or the sizes are damaged.
+    if (at + ReferencesSize(point.RefCount) > std::int64_t{point.Position} + point.BlockSize)
+        throw StreamReadError();
+    point.RecordOffsets = std::move(offsets);
+}
+
 namespace {
 
 constexpr std::size_t kReadPiece = 1 << 20;
@@ -17,19 +31,8 @@ constexpr std::int64_t kRecordSpan = 1 << 20;
 
 // Where each stored record of a block starts, and where the references start after the last.
 const std::vector<std::int64_t>& RecordOffsets(const TPoint& point) {
-    if (point.RecordOffsets.empty()) {
-        std::vector<std::int64_t> offsets(point.NewCount + 1u);
-        std::int64_t at = point.Position + RecordsAt(point);
-        for (std::size_t k = 0; k < point.NewCount; ++k) {
-            offsets[k] = at;
-            at += RecordSize(point.DataSizes[k]);
-        }
-        offsets[point.NewCount] = at;
-        // Records and references must fit the block, or the sizes are damaged.
-        if (at + ReferencesSize(point.RefCount) > std::int64_t{point.Position} + point.BlockSize)
-            throw StreamReadError();
-        point.RecordOffsets = std::move(offsets);
-    }
+    if (point.RecordOffsets.size() != point.NewCount + 1u)
+        throw StreamReadError();
     return point.RecordOffsets;
 }
 
@@ -48,33 +51,24 @@ std::int64_t TPBF::RecordOffset(int pointIndex, int fileIndex) const {
     return RecordOffsets(StoredPoint(pointIndex, fileIndex))[static_cast<std::size_t>(fileIndex)];
 }
 
-void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
-    if (FLoadedPoint == pointIndex)
-        return;
+TEffectiveList TPBF::EffectiveList(int pointIndex, bool quiet) const {
     auto progress = NewProgress("Building backuped file list...", quiet);
     progress->SetText("");
-    FLoadedPoint = -1;
-    FEffectiveFiles.clear();
-    FEffectiveIndex.clear();
-    if (!FPoints.empty()) {
-        if (pointIndex < 0 || pointIndex >= PointCount())
-            throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
-        const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
-        const int n = point.NewCount;
-        const int m = point.RefCount;
-        std::vector<TFileReference> records;
-        records.reserve(static_cast<std::size_t>(n + m));
-        for (int i = 0; i < n; ++i)
-            records.push_back({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)});
-        const std::vector<TFileReference> refs = PointReferences(pointIndex);
-        records.insert(records.end(), refs.begin(), refs.end());
-        progress->ProgressSetMax(n + m);
-        FEffectiveFiles = ResolveReferences(records, progress.get());
-        FEffectiveIndex.reserve(FEffectiveFiles.size());
-        for (std::size_t k = 0; k < FEffectiveFiles.size(); ++k)
-            FEffectiveIndex.emplace(FEffectiveFiles[k].Name, k);
-    }
-    FLoadedPoint = pointIndex;
+    if (FPoints.empty())
+        return TEffectiveList(pointIndex, {});
+    if (pointIndex < 0 || pointIndex >= PointCount())
+        throw Error("There is no restore point " + std::to_string(pointIndex) + ".");
+    const TPoint& point = FPoints[static_cast<std::size_t>(pointIndex)];
+    const int n = point.NewCount;
+    const int m = point.RefCount;
+    std::vector<TFileReference> records;
+    records.reserve(static_cast<std::size_t>(n + m));
+    for (int i = 0; i < n; ++i)
+        records.push_back({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)});
+    const std::vector<TFileReference> refs = PointReferences(pointIndex);
+    records.insert(records.end(), refs.begin(), refs.end());
+    progress->ProgressSetMax(n + m);
+    return TEffectiveList(pointIndex, ResolveReferences(records, progress.get()));
 }
 
 namespace {

@@ -120,15 +120,14 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
     return outcome;
 }
 
-TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
-                                    TProgress& progress, const TRestoreRunHooks& hooks) {
+TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, const TEffectiveList& list, TRestoreTree& tree,
+                                    const std::string& targetFolder, bool keepPaths, TProgress& progress,
+                                    const TRestoreRunHooks& hooks) {
     const std::vector<int> nodes = tree.CheckedFiles();
-    // The tree holds positions in its point's list; the archive may have built another since.
-    pbf.BuildEffectiveList(tree.PointIndex(), true);
     std::vector<TEffectiveFile> files;
     files.reserve(nodes.size());
     for (const int node : nodes)
-        files.push_back(pbf.GetEffectiveFile(tree.Node(node).EffectiveIndex));
+        files.push_back(list.Files().at(static_cast<std::size_t>(tree.Node(node).EffectiveIndex)));
     return RestoreFiles(
         pbf, files, targetFolder, keepPaths, progress, hooks.Ask,
         [&](std::size_t i) {

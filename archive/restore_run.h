@@ -69,10 +69,11 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
                              const std::function<void(std::size_t index)>& starting, const TRestoreDone& done);
 
 // Writes every ticked file of the tree below `targetFolder` (trailing '/'), with its sub-folders
-// when `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through the
-// hooks; every file written or left is unticked, so the failures and, when the user stopped the
-// run, that file and the ones after it stay ticked.
-TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
-                                    TProgress& progress, const TRestoreRunHooks& hooks);
+// when `keepPaths`; `list` is the effective list the tree was made from. A file that exists there is decided by
+// DecideOverwrite, asking through the hooks; every file written or left is unticked, so the failures and, when the user
+// stopped the run, that file and the ones after it stay ticked.
+TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, const TEffectiveList& list, TRestoreTree& tree,
+                                    const std::string& targetFolder, bool keepPaths, TProgress& progress,
+                                    const TRestoreRunHooks& hooks);
 
 } // namespace vk

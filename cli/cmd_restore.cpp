@@ -26,8 +26,8 @@ int OverwriteChoice(const std::string& mode) {
 }
 
 // The files the NAMEs stand for: the file of that name, or every file below the folder of that name.
-std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vector<std::string>& names) {
-    std::vector<bool> taken(pbf.EffectiveFiles().size());
+std::vector<TEffectiveFile> Selection(const TEffectiveList& list, const std::vector<std::string>& names) {
+    std::vector<bool> taken(list.size());
     std::vector<TEffectiveFile> selected;
     for (const std::string& name : names) {
         std::string stored = ToStoredName(name);
@@ -36,7 +36,7 @@ std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vec
         const std::string folder = stored + kStoredSeparator;
         bool found = false;
         for (std::size_t i = 0; i < taken.size(); ++i) {
-            const TEffectiveFile& file = pbf.EffectiveFiles()[i];
+            const TEffectiveFile& file = list[i];
             if (!stored.empty() && (file.Name == stored || file.Name.rfind(folder, 0) == 0)) {
                 found = true;
                 if (!taken[i])
@@ -46,7 +46,7 @@ std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vec
         }
         if (!found)
             throw Error(QuotedName(name, true) + " is neither a file nor a folder of restore point " +
-                        std::to_string(point) + ".");
+                        std::to_string(list.Point()) + ".");
     }
     return selected;
 }
@@ -81,12 +81,12 @@ int RunRestore(const std::vector<std::string>& words) {
     const bool keepPaths = !args.Flag("--no-paths");
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
-    pbf->BuildEffectiveList(point, true);
+    const TEffectiveList list = pbf->EffectiveList(point, true);
     // The point's own list unless NAMEs or --no-paths narrow it.
-    const std::vector<TEffectiveFile>* files = &pbf->EffectiveFiles();
+    const std::vector<TEffectiveFile>* files = &list.Files();
     std::vector<TEffectiveFile> narrowed;
     if (args.Positional().size() > 2) {
-        narrowed = Selection(*pbf, point, {args.Positional().begin() + 2, args.Positional().end()});
+        narrowed = Selection(list, {args.Positional().begin() + 2, args.Positional().end()});
         files = &narrowed;
     }
     const std::string root = AbsoluteFolder(args.Value("--to"));

@@ -72,15 +72,15 @@ protected:
 
     // Names of the effective list of a restore point, in list order.
     std::vector<std::string> Names(int point) {
-        pbf->BuildEffectiveList(point, true);
+        effective = pbf->EffectiveList(point, true);
         std::vector<std::string> names;
-        for (const auto& f : pbf->EffectiveFiles())
+        for (const auto& f : effective.Files())
             names.push_back(f.Name);
         return names;
     }
     std::string Content(int point, const std::string& name) {
-        pbf->BuildEffectiveList(point, true);
-        for (const auto& f : pbf->EffectiveFiles())
+        effective = pbf->EffectiveList(point, true);
+        for (const auto& f : effective.Files())
             if (f.Name == name)
                 return pbf->ReadFileData(f);
         ADD_FAILURE() << name << " not in restore point " << point;
@@ -89,6 +89,7 @@ protected:
 
     TempDir FDir;
     std::unique_ptr<TPBF> pbf;
+    TEffectiveList effective; // the list a test read last
 };
 
 // One field of each file the last backup left out or skipped, in the backup's order.

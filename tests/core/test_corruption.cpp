@@ -29,8 +29,8 @@ std::string ReadEverything(TFileSystem& fs) {
             return "result " + std::to_string(result);
         (void)pbf.DataSize();
         for (int p = 0; p < pbf.PointCount(); ++p) {
-            pbf.BuildEffectiveList(p, true);
-            for (const TEffectiveFile& file : pbf.EffectiveFiles()) {
+            const TEffectiveList effective = pbf.EffectiveList(p, true);
+            for (const TEffectiveFile& file : effective.Files()) {
                 (void)pbf.ReadFileData(file);
                 (void)pbf.FindStoredFile(p, file.Name);
             }

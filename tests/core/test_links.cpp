@@ -201,8 +201,7 @@ protected:
         std::filesystem::copy_file(FixturePath("LinksAndPrivate1Point.pbf"), path);
         pbf = std::make_unique<TPBF>(path);
         ASSERT_EQ(pbf->Open(), kOpenNoFolder);
-        pbf->BuildEffectiveList(0, true);
-        files = pbf->EffectiveFiles();
+        files = pbf->EffectiveList(0, true).Files();
     }
 
     // Restores every file of the restore point, overwriting what is there.

@@ -85,8 +85,8 @@ protected:
     std::map<std::string, std::string> Expected() {
         std::map<std::string, std::string> files;
         for (int p = 0; p < pbf->PointCount(); ++p) {
-            pbf->BuildEffectiveList(p, true);
-            for (const auto& f : pbf->EffectiveFiles()) {
+            effective = pbf->EffectiveList(p, true);
+            for (const auto& f : effective.Files()) {
                 std::string name = f.Name;
                 std::replace(name.begin(), name.end(), '\\', '/');
                 files["/" + fs->PointFolders()[static_cast<std::size_t>(p)] + "/" + name] = pbf->ReadFileData(f);
@@ -340,9 +340,9 @@ TEST_F(MountFsTest, CacheStaysWithinItsBound) {
 
 TEST_F(MountFsTest, DamagedDataIsAnInputOutputErrorWithItsText) {
     MakeHistory();
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     std::map<std::string, TDataSpan> spans;
-    for (const auto& f : pbf->EffectiveFiles())
+    for (const auto& f : effective.Files())
         spans[f.Name] = pbf->DataSpan(f);
     pbf.reset();
     {
@@ -460,9 +460,9 @@ TEST_F(MountFsTest, RestorePointReplacedInPlaceIsNeverServed) {
 // read fails instead of handing out the bytes after the shorter unpacked data.
 TEST_F(MountFsTest, UnpackedDataShorterThanItsEntryIsAnError) {
     MakeHistory();
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     TDataSpan span;
-    for (const auto& f : pbf->EffectiveFiles())
+    for (const auto& f : effective.Files())
         if (f.Name == "src\\main.c")
             span = pbf->DataSpan(f);
     Mount();

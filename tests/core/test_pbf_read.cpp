@@ -24,6 +24,7 @@ protected:
         return pbf;
     }
     TempDir FDir;
+    TEffectiveList effective; // the list a test read last
 };
 
 TEST_F(FixtureTest, UncompressedArchiveReadsEveryField) {
@@ -63,17 +64,17 @@ TEST_F(FixtureTest, UncompressedArchiveReadsEveryField) {
 
 TEST_F(FixtureTest, EffectiveListsResolveReferencesAndDeletions) {
     auto pbf = OpenFixture("Uncompressed2Points.pbf");
-    pbf->BuildEffectiveList(0, true);
-    ASSERT_EQ(pbf->EffectiveCount(), 3);
-    EXPECT_EQ(pbf->GetEffectiveFile(1).Name, "src\\b.c");
-    EXPECT_EQ(pbf->GetEffectiveFile(1).Attributes, 0x21);
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(1)), "int main;\n");
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(2)), "");
+    effective = pbf->EffectiveList(0, true);
+    ASSERT_EQ(static_cast<int>(effective.size()), 3);
+    EXPECT_EQ(effective.Files().at(1).Name, "src\\b.c");
+    EXPECT_EQ(effective.Files().at(1).Attributes, 0x21);
+    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(1)), "int main;\n");
+    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(2)), "");
 
-    pbf->BuildEffectiveList(1, true);
-    ASSERT_EQ(pbf->EffectiveCount(), 2) << "empty was deleted";
-    const TEffectiveFile a = pbf->GetEffectiveFile(0);
-    const TEffectiveFile b = pbf->GetEffectiveFile(1);
+    effective = pbf->EffectiveList(1, true);
+    ASSERT_EQ(static_cast<int>(effective.size()), 2) << "empty was deleted";
+    const TEffectiveFile a = effective.Files().at(0);
+    const TEffectiveFile b = effective.Files().at(1);
     EXPECT_EQ(a.Name, "a.txt");
     EXPECT_EQ(a.PointIndex, 1);
     EXPECT_EQ(pbf->ReadFileData(a), "hello world");
@@ -96,9 +97,9 @@ TEST_F(FixtureTest, FindStoredFileSearchesOnlyTheRestorePointsOwnFiles) {
 TEST_F(FixtureTest, AttributeExecutableComesBackAsExecuteWhereReadIsGranted) {
     const mode_t old = ::umask(022);
     auto pbf = OpenFixture("Executable1Point.pbf");
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
-    for (const TEffectiveFile& f : pbf->EffectiveFiles())
+    for (const TEffectiveFile& f : effective.Files())
         pbf->ExtractFile(out, f, true);
     ::umask(old);
     const std::pair<const char*, mode_t> expected[] = {{"build.sh", 0755}, {"tool", 0555}, {"notes.txt", 0644}};
@@ -117,13 +118,13 @@ TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {
     EXPECT_TRUE(pbf->FToDoItems.empty());
     EXPECT_EQ(pbf->PointVersionText(0), "2.5.1.300");
     EXPECT_EQ(pbf->DataSize(), pbf->ArchiveSize());
-    pbf->BuildEffectiveList(0, true);
-    ASSERT_EQ(pbf->EffectiveCount(), 2);
+    effective = pbf->EffectiveList(0, true);
+    ASSERT_EQ(static_cast<int>(effective.size()), 2);
     std::string big;
     for (int i = 0; i < 20; ++i)
         big += "The quick brown fox jumps over the lazy dog.\n";
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(0)), big);
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(1)), "abcd");
+    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(0)), big);
+    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(1)), "abcd");
 
     // Saving the ToDo list appends the missing section.
     pbf->FToDoItems.push_back({0, -1, 0xFF0000, "new", "cat"});
@@ -216,9 +217,9 @@ TEST(EmptyTable, QueriesGiveTheirDefaults) {
     EXPECT_EQ(pbf.PointSize(0), 0);
     EXPECT_EQ(pbf.PointDescription(0), "");
     EXPECT_EQ(pbf.PointsEnd(), 32);
-    pbf.BuildEffectiveList(-1, true);
-    EXPECT_EQ(pbf.EffectiveCount(), 0);
-    EXPECT_EQ(pbf.FLoadedPoint, -1);
+    const TEffectiveList effective = pbf.EffectiveList(-1, true);
+    EXPECT_EQ(static_cast<int>(effective.size()), 0);
+    EXPECT_EQ(effective.Point(), -1);
 }
 
 // A reader that meets a leftover journal: it rolls the archive back when it could write it, and
@@ -244,8 +245,8 @@ protected:
         ASSERT_EQ(reader.Open(true), kOpenOk);
         ASSERT_EQ(reader.PointCount(), 1);
         EXPECT_EQ(reader.PointDescription(0), "first");
-        reader.BuildEffectiveList(0, true);
-        EXPECT_EQ(reader.ReadFileData(reader.GetEffectiveFile(0)), "alpha");
+        effective = reader.EffectiveList(0, true);
+        EXPECT_EQ(reader.ReadFileData(effective.Files().at(0)), "alpha");
     }
     std::string FBytes;
 };

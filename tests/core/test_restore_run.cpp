@@ -30,8 +30,8 @@ protected:
         Put("src/b.pas", "stored b", 1650000000);
         Put("doc/a.pas", "stored doc a", 1650000000);
         ASSERT_EQ(Backup(), kBackupWritten);
-        pbf->BuildEffectiveList(0, true);
-        tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
+        treeList = pbf->EffectiveList(0, true);
+        tree = std::make_unique<TRestoreTree>("Test", 0, treeList.Files());
         target = FDir / "out/";
     }
 
@@ -62,7 +62,7 @@ protected:
             return a;
         };
         hooks.OnFile = [this](int node) { visited.push_back(tree->NodePath(node)); };
-        outcome = RestoreCheckedFiles(*pbf, *tree, target, keepPaths, progress, hooks);
+        outcome = RestoreCheckedFiles(*pbf, treeList, *tree, target, keepPaths, progress, hooks);
         return outcome.Finished;
     }
     std::string Out(const std::string& rel) const { return ReadFile(target + rel); }
@@ -93,6 +93,7 @@ protected:
     }
     bool Ticked(const std::string& rel) const { return tree->Check(NodeOf(rel)) == TCheckState::Checked; }
 
+    TEffectiveList treeList; // what the tree was made from
     std::unique_ptr<TRestoreTree> tree;
     std::string target;
     CountingProgress progress;
@@ -121,9 +122,9 @@ TEST_F(RestoreRun, FilesInAnEmptyTargetGetTheirDateAndModeAndNothingElseIsLeft) 
     const std::string readOnly = Put("src/ro.txt", "read only", 1660000000);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     ASSERT_EQ(Backup(), kBackupWritten);
-    pbf->BuildEffectiveList(1, true);
+    effective = pbf->EffectiveList(1, true);
     TProgress quiet;
-    ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr).Succeeded());
+    ASSERT_TRUE(RestoreFiles(*pbf, effective.Files(), target, true, quiet, nullptr, nullptr, nullptr).Succeeded());
     struct stat st {};
     ASSERT_EQ(::stat((target + "src/ro.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
@@ -169,8 +170,8 @@ TEST_F(RestoreRun, QuestionDescribesBothFiles) {
             1600000000, 1600000000
         };
         ::utime(existing.c_str(), &times);
-        pbf->BuildEffectiveList(0, true);
-        tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
+        treeList = pbf->EffectiveList(0, true);
+        tree = std::make_unique<TRestoreTree>("Test", 0, treeList.Files());
         tree->SetCheck(NodeOf("src/b.pas"), true);
         ASSERT_TRUE(RunTicked({{ocSkip, true}}, keepPaths));
         ASSERT_EQ(questions.size(), 1u);
@@ -261,7 +262,7 @@ TEST_F(RestoreRun, WritesTheTreesRestorePointWhateverListWasBuiltSince) {
     Put("src/a.pas", "changed a", 1660000000);
     Remove("doc/a.pas");
     ASSERT_EQ(Backup(), kBackupWritten);
-    pbf->BuildEffectiveList(1, true);
+    effective = pbf->EffectiveList(1, true);
     ASSERT_TRUE(Run({}));
     for (const std::string& rel : Order())
         EXPECT_EQ(Out(rel), Stored(rel)) << rel;
@@ -347,10 +348,10 @@ TEST(RestoreFileWrite, PartialContentHasNoName) {
 TEST_F(RestoreRun, RefusedNamesAreListedAndTheRestIsRestored) {
     target = FDir / "deep/out/";
     CreateWithUnrestorableNames();
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     TProgress quiet;
     const TRestoreOutcome result =
-        RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr);
+        RestoreFiles(*pbf, effective.Files(), target, true, quiet, nullptr, nullptr, nullptr);
     EXPECT_TRUE(result.Finished);
     std::map<std::string, std::string> reasons;
     for (const TRestoreFailure& failure : result.Failures)
@@ -388,8 +389,8 @@ protected:
             Put(name, data);
         ASSERT_EQ(Backup(), kBackupWritten);
         Reopen();
-        pbf->BuildEffectiveList(0, true);
-        files = pbf->EffectiveFiles();
+        effective = pbf->EffectiveList(0, true);
+        files = effective.Files();
         target = FDir / "out/";
     }
 
@@ -495,8 +496,8 @@ TEST_F(RestoreAhead, RecordSmallerThanItsDataIsStreamedWhole) {
     StoreLe32(size.data(), 10);
     Patch(pbf->DataSpan(File("zeros")).At - static_cast<std::int64_t>(kFileEntrySize) + 12, size);
     Reopen();
-    pbf->BuildEffectiveList(0, true);
-    files = pbf->EffectiveFiles();
+    effective = pbf->EffectiveList(0, true);
+    files = effective.Files();
     ASSERT_EQ(File("zeros").Size, 10);
     ASSERT_TRUE(Run().Succeeded());
     EXPECT_EQ(ReadFile(target + "zeros"), contents["zeros"]);
@@ -507,11 +508,11 @@ TEST_F(RestoreAhead, RecordSmallerThanItsDataIsStreamedWhole) {
 class RestoreWhole : public ArchiveTest {
 protected:
     void ExpectRestoresTheProject(int point) {
-        pbf->BuildEffectiveList(point, true);
+        effective = pbf->EffectiveList(point, true);
         TProgress quiet;
         const std::string out = FDir / "out/";
         const TRestoreOutcome outcome =
-            RestoreFiles(*pbf, pbf->EffectiveFiles(), out, true, quiet, nullptr, nullptr, nullptr);
+            RestoreFiles(*pbf, effective.Files(), out, true, quiet, nullptr, nullptr, nullptr);
         EXPECT_TRUE(outcome.Succeeded());
         std::size_t count = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(Project())) {
@@ -521,7 +522,7 @@ protected:
             EXPECT_EQ(ReadFile(out + rel), ReadFile(entry.path().string())) << rel;
             ++count;
         }
-        EXPECT_EQ(count, pbf->EffectiveFiles().size());
+        EXPECT_EQ(count, effective.Files().size());
     }
 };
 
@@ -599,9 +600,9 @@ TEST_F(LargeFileProgress, MovesWhileALargeFileIsPackedAndUnpacked) {
         ExpectMovingParts(parts, static_cast<std::int64_t>(content.size()));
 
         parts.clear();
-        pbf->BuildEffectiveList(0, true);
+        effective = pbf->EffectiveList(0, true);
         PartsProgress progress(parts);
-        ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), FDir / "out/", true, progress, nullptr, nullptr, nullptr)
+        ASSERT_TRUE(RestoreFiles(*pbf, effective.Files(), FDir / "out/", true, progress, nullptr, nullptr, nullptr)
                         .Succeeded());
         EXPECT_EQ(ReadFile(FDir / "out/large.bin"), content);
         // Packed data is read in pieces of its stored length.
