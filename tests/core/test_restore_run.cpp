@@ -1,4 +1,5 @@
 #include "archive/restore_file.h"
+#include "archive/restore_places.h"
 #include "archive/restore_run.h"
 #include "archive_util.h"
 #include "support/daycount.h"
@@ -6,6 +7,7 @@
 #include "support/lebytes.h"
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -559,6 +561,36 @@ TEST(RestoreTarget, FolderAndPath) {
     EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", true, folders).Path(), root + "src/sub/a.pas");
     EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", false, folders).Path(), root + "a.pas");
     EXPECT_THROW(TTargetFile(root, "..\\a", true, folders), Error);
+}
+
+// One file's place and a run's places follow one rule: the same names are refused, with or
+// without paths, and the rest land where the run would put them.
+TEST(RestoreTarget, OneFileIsPlacedAsARunPlacesIt) {
+    TempDir dir;
+    const std::string root = dir / "t/";
+    const std::string longPart(NAME_MAX + 1, 'x');
+    const char* const names[] = {"a.pas", "src\\a.pas", "..\\a", "src\\\\a", "C:\\a", "/etc/a"};
+    std::vector<TEffectiveFile> files;
+    for (const char* name : names)
+        files.emplace_back().Name = name;
+    files.emplace_back().Name = longPart + "\\a.pas";
+    files.emplace_back().Name = "src\\" + longPart;
+    for (const bool keepPaths : {true, false}) {
+        const TRestorePlaces places(files, keepPaths);
+        TTargetFolders folders;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].Name + (keepPaths ? " with paths" : " without paths"));
+            if (places.Refusal(i) != TRefusal::None) {
+                EXPECT_THROW(TTargetFile(root, files[i].Name, keepPaths, folders), Error);
+                continue;
+            }
+            std::string expected = root;
+            for (const std::string& part : places.Folder(places.Of(i).Folder))
+                expected += part + "/";
+            expected += places.Of(i).Name;
+            EXPECT_EQ(TTargetFile(root, files[i].Name, keepPaths, folders).Path(), expected);
+        }
+    }
 }
 
 } // namespace
