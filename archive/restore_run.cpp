@@ -87,7 +87,7 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
         std::optional<std::string> failure;
         if (places.Refusal(i) != TRefusal::None) {
             failure = RefusalText(places.Refusal(i));
-        } else if (!next.Written) {
+        } else if (next.State != TAheadFile::TState::Written) {
             try {
                 const TTargetFile target(targetFolder, file.Name, keepPaths, folders);
                 if (target.Existing()) {

@@ -24,33 +24,50 @@ constexpr std::chrono::milliseconds kNap{1};
 // content in memory past the record's size and let the writer stream it instead.
 struct TBeyondSize {};
 
-// The content of a small file: in `unpacked` (or the stored bytes themselves) when taken whole,
-// otherwise streamed into `kept`; nothing when it outgrows its record's size. `stored`: the span's
-// bytes when they were read together with others' (see StoredRuns), else they are read into `alone`.
-std::optional<std::string_view> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size,
-                                       std::optional<std::string_view> stored, TScratch& alone, TScratch& unpacked,
-                                       std::optional<std::string>& kept) {
-    if (!stored && pbf.MayReadWhole(span, size)) {
-        const auto length = static_cast<std::size_t>(span.Length);
-        char* bytes = alone.Reserve(length);
-        pbf.ReadStored(bytes, length, span.At);
+// One small file to unpack, and the worker's memory to do it in.
+struct TUnpackInput {
+    const TPBF& Archive;
+    TDataSpan Span;
+    std::int64_t Size = 0;                  // its record's size: the most the content may be
+    std::optional<std::string_view> Stored; // its bytes when read together with others' (StoredRuns)
+    TScratch& Alone;                        // for its bytes otherwise
+    TScratch& Unpacked;                     // for the content taken whole
+};
+
+// What became of it: the content in the worker's memory (or the stored bytes themselves) when
+// taken whole, otherwise streamed into a string of its own; neither when it outgrew its size.
+struct TUnpackResult {
+    std::optional<std::string_view> InMemory;
+    std::optional<std::string> Streamed;
+
+    bool Fits() const { return InMemory || Streamed; }
+    std::string_view Content() const { return Streamed ? std::string_view(*Streamed) : *InMemory; }
+};
+
+TUnpackResult Unpack(const TUnpackInput& in) {
+    std::optional<std::string_view> stored = in.Stored;
+    if (!stored && in.Archive.MayReadWhole(in.Span, in.Size)) {
+        const auto length = static_cast<std::size_t>(in.Span.Length);
+        char* bytes = in.Alone.Reserve(length);
+        in.Archive.ReadStored(bytes, length, in.Span.At);
         stored = std::string_view(bytes, length);
     }
-    if (stored)
-        if (const std::optional<std::string_view> whole = pbf.UnpackWhole(*stored, size, unpacked))
-            return whole;
+    TUnpackResult result;
+    if (stored && (result.InMemory = in.Archive.UnpackWhole(*stored, in.Size, in.Unpacked)))
+        return result;
     std::string content;
-    content.reserve(static_cast<std::size_t>(size));
+    content.reserve(static_cast<std::size_t>(in.Size));
     try {
-        pbf.ReadSpanTo(span, [&content, size](const char* data, std::size_t length) {
-            if (static_cast<std::int64_t>(content.size() + length) > size)
+        in.Archive.ReadSpanTo(in.Span, [&content, &in](const char* data, std::size_t length) {
+            if (static_cast<std::int64_t>(content.size() + length) > in.Size)
                 throw TBeyondSize{};
             content.append(data, length);
         });
     } catch (const TBeyondSize&) {
-        return std::nullopt;
+        return result;
     }
-    return *(kept = std::move(content));
+    result.Streamed = std::move(content);
+    return result;
 }
 
 bool Ahead(const TEffectiveFile& file) {
@@ -60,9 +77,9 @@ bool Ahead(const TEffectiveFile& file) {
 } // namespace
 
 const std::string* TAheadFile::Unpacked() const {
-    if (Error)
+    if (State == TState::Failed)
         std::rethrow_exception(Error);
-    return Content ? &*Content : nullptr;
+    return State == TState::Unpacked ? &Content : nullptr;
 }
 
 TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files, const TAheadTarget* target)
@@ -79,7 +96,7 @@ TUnpackAhead::~TUnpackAhead() {
             continue;
         pending.Batch->Done.wait();
         const TAheadFile& file = pending.Batch->Files[pending.Slot];
-        if (file.Written)
+        if (file.State == TAheadFile::TState::Written)
             ::unlinkat(file.Folder->get(), std::string(FPlaces->Of(FTaken + k).Name).c_str(), 0);
     }
 }
@@ -101,7 +118,7 @@ bool TUnpackAhead::WriteInFreePlace(const TJob& job, std::string_view content, T
         if (!WriteNewFileInFolder(folder.Folder->get(), name, content.data(), content.size(), job.File->FileDate,
                                   job.File->Attributes))
             return false;
-        result.Written = true;
+        result.State = TAheadFile::TState::Written;
         result.Folder = folder.Folder;
         return true;
     } catch (const std::exception&) {
@@ -156,19 +173,23 @@ std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std:
 TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored, TWorkerMemory& memory,
                                         TOpenFolder& folder) const {
     TAheadFile result;
-    std::optional<std::string_view> content;
+    TUnpackResult unpacked;
     try {
         if (job.Error)
             std::rethrow_exception(job.Error);
-        content = Unpack(FPBF, job.Span, job.File->Size, stored, memory.Alone, memory.Unpacked, result.Content);
+        unpacked = Unpack({FPBF, job.Span, job.File->Size, stored, memory.Alone, memory.Unpacked});
     } catch (...) {
+        result.State = TAheadFile::TState::Failed;
         result.Error = std::current_exception();
         return result;
     }
-    if (!content || (job.Write && WriteInFreePlace(job, *content, folder, result)))
+    if (!unpacked.Fits() || (job.Write && WriteInFreePlace(job, unpacked.Content(), folder, result)))
         return result;
-    if (!result.Content)
-        result.Content.emplace(*content);
+    result.State = TAheadFile::TState::Unpacked;
+    if (unpacked.Streamed)
+        result.Content = std::move(*unpacked.Streamed);
+    else
+        result.Content.assign(*unpacked.InMemory);
     return result;
 }
 
@@ -213,8 +234,10 @@ void TUnpackAhead::Fill() {
                               })
                               .share();
         } catch (...) {
-            for (TAheadFile& file : batch->Files)
+            for (TAheadFile& file : batch->Files) {
+                file.State = TAheadFile::TState::Failed;
                 file.Error = std::current_exception();
+            }
             std::promise<void> failed;
             failed.set_value();
             batch->Done = failed.get_future().share();

@@ -26,11 +26,16 @@ struct TAheadTarget {
 
 // What the workers made of one file.
 struct TAheadFile {
-    std::optional<std::string> Content; // nothing: the writer streams the file itself
-    bool Written = false;               // already restored: its place was free
-    std::exception_ptr Error;           // reading it failed; thrown by Unpacked() only
-
-    TTargetFolders::TFolder Folder; // where a written file went, to take it back
+    enum class TState : std::uint8_t {
+        Stream,   // not read ahead: the writer streams the file itself
+        Unpacked, // its content is in Content
+        Written,  // already restored, into Folder: its place was free
+        Failed,   // reading it failed with Error, thrown by Unpacked() only
+    };
+    TState State = TState::Stream;
+    std::string Content;
+    TTargetFolders::TFolder Folder; // to take a written file back
+    std::exception_ptr Error;
 
     // The content read ahead, or nothing; throws the error of reading it.
     const std::string* Unpacked() const;
