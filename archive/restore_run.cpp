@@ -70,12 +70,12 @@ std::string RestoreFailureList(const std::vector<TRestoreFailure>& failures) {
 }
 
 TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder,
-                             bool keepPaths, TProgress& progress, const TOverwriteQuestionAsk& ask,
+                             const TRestoreOptions& options, TProgress& progress, const TOverwriteQuestionAsk& ask,
                              const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     TRestoreOutcome outcome;
-    int lastChoice = ocNone;
+    int lastChoice = options.Overwrite;
     TTargetFolders folders(RunLeftovers(files));
-    const TAheadTarget aheadTarget{targetFolder, keepPaths, &folders};
+    const TAheadTarget aheadTarget{targetFolder, options, &folders};
     TUnpackAhead ahead(pbf, files, &aheadTarget);
     const TRestorePlaces& places = ahead.Places();
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -89,7 +89,7 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
             failure = RefusalText(places.Refusal(i));
         } else if (next.State != TAheadFile::TState::Written) {
             try {
-                const TTargetFile target(targetFolder, file.Name, keepPaths, folders);
+                const TTargetFile target(targetFolder, file.Name, options.KeepPaths, folders);
                 if (target.Existing()) {
                     const TOverwriteQuestion question{file.Name,
                                                       file.Size,
@@ -121,15 +121,15 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
 }
 
 TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, const TEffectiveList& list, TRestoreTree& tree,
-                                    const std::string& targetFolder, bool keepPaths, TProgress& progress,
-                                    const TRestoreRunHooks& hooks) {
+                                    const std::string& targetFolder, const TRestoreOptions& options,
+                                    TProgress& progress, const TRestoreRunHooks& hooks) {
     const std::vector<int> nodes = tree.CheckedFiles();
     std::vector<TEffectiveFile> files;
     files.reserve(nodes.size());
     for (const int node : nodes)
         files.push_back(list.Files().at(static_cast<std::size_t>(tree.Node(node).EffectiveIndex)));
     return RestoreFiles(
-        pbf, files, targetFolder, keepPaths, progress, hooks.Ask,
+        pbf, files, targetFolder, options, progress, hooks.Ask,
         [&](std::size_t i) {
             if (hooks.OnFile)
                 hooks.OnFile(nodes[i]);

@@ -85,7 +85,7 @@ const std::string* TAheadFile::Unpacked() const {
 TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files, const TAheadTarget* target)
     : FPBF(pbf), FFiles(files), FTarget(target) {
     if (FTarget && FTarget->Folders)
-        FPlaces.emplace(files, FTarget->KeepPaths);
+        FPlaces.emplace(files, FTarget->Options.KeepPaths);
     Fill();
 }
 

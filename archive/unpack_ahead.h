@@ -2,6 +2,7 @@
 
 #include "archive/pbf.h"
 #include "archive/restore_file.h"
+#include "archive/restore_options.h"
 #include "archive/restore_places.h"
 #include "support/workpool.h"
 
@@ -20,7 +21,7 @@ namespace vk {
 // Where the files of a run go, for files the workers may write themselves.
 struct TAheadTarget {
     std::string Root; // trailing '/'
-    bool KeepPaths = true;
+    TRestoreOptions Options;
     TTargetFolders* Folders = nullptr;
 };
 

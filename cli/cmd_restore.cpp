@@ -77,8 +77,7 @@ int RunRestore(const std::vector<std::string>& words) {
     args.ExpectPositional(2, SIZE_MAX);
     if (!args.Has("--to"))
         throw UsageError("--to is required");
-    const int choice = OverwriteChoice(args.Value("--overwrite", "skip"));
-    const bool keepPaths = !args.Flag("--no-paths");
+    const TRestoreOptions options{!args.Flag("--no-paths"), OverwriteChoice(args.Value("--overwrite", "skip"))};
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
     const TEffectiveList list = pbf->EffectiveList(point, true);
@@ -99,16 +98,12 @@ int RunRestore(const std::vector<std::string>& words) {
     progress->Show();
 
     int restored = 0, skipped = 0;
-    if (!keepPaths) {
+    if (!options.KeepPaths) {
         narrowed = FirstOfEachName(*files, skipped);
         files = &narrowed;
     }
     const TRestoreOutcome outcome = RestoreFiles(
-        *pbf, *files, root, keepPaths, *progress,
-        [choice](const TOverwriteQuestion&, int) {
-            return TOverwriteAnswer{choice, true};
-        },
-        nullptr,
+        *pbf, *files, root, options, *progress, nullptr, nullptr,
         [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
     progress.reset();
     std::printf("%d files restored, %d skipped", restored, skipped);

@@ -255,7 +255,7 @@ void TfrmVKRestore::RunRestore() {
     hooks.OnUnchecked = [this](int node) { FRunUnchecked.push_back(node); };
     FCancelled = false;
     const TRestoreOutcome outcome =
-        RestoreCheckedFiles(FPBF, *FFiles, tree, target, cbPath->isChecked(), *FProgress, hooks);
+        RestoreCheckedFiles(FPBF, *FFiles, tree, target, {cbPath->isChecked()}, *FProgress, hooks);
     FCancelled = !outcome.Finished;
     if (!outcome.Failures.empty()) {
         follow.stop();

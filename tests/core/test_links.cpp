@@ -212,8 +212,8 @@ protected:
             return;
         }
         TProgress progress;
-        const auto overwrite = [](const TOverwriteQuestion&, int) { return TOverwriteAnswer{ocOverwriteAll, true}; };
-        ASSERT_TRUE(RestoreFiles(*pbf, files, out, true, progress, overwrite, nullptr, nullptr).Succeeded());
+        const TRestoreOptions overwrite{true, ocOverwriteAll};
+        ASSERT_TRUE(RestoreFiles(*pbf, files, out, overwrite, progress, nullptr, nullptr, nullptr).Succeeded());
     }
 
     TempDir FDir;

@@ -64,7 +64,7 @@ protected:
             return a;
         };
         hooks.OnFile = [this](int node) { visited.push_back(tree->NodePath(node)); };
-        outcome = RestoreCheckedFiles(*pbf, treeList, *tree, target, keepPaths, progress, hooks);
+        outcome = RestoreCheckedFiles(*pbf, treeList, *tree, target, {keepPaths}, progress, hooks);
         return outcome.Finished;
     }
     std::string Out(const std::string& rel) const { return ReadFile(target + rel); }
@@ -126,7 +126,7 @@ TEST_F(RestoreRun, FilesInAnEmptyTargetGetTheirDateAndModeAndNothingElseIsLeft) 
     ASSERT_EQ(Backup(), kBackupWritten);
     effective = pbf->EffectiveList(1, true);
     TProgress quiet;
-    ASSERT_TRUE(RestoreFiles(*pbf, effective.Files(), target, true, quiet, nullptr, nullptr, nullptr).Succeeded());
+    ASSERT_TRUE(RestoreFiles(*pbf, effective.Files(), target, {}, quiet, nullptr, nullptr, nullptr).Succeeded());
     struct stat st {};
     ASSERT_EQ(::stat((target + "src/ro.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
@@ -352,8 +352,7 @@ TEST_F(RestoreRun, RefusedNamesAreListedAndTheRestIsRestored) {
     CreateWithUnrestorableNames();
     effective = pbf->EffectiveList(0, true);
     TProgress quiet;
-    const TRestoreOutcome result =
-        RestoreFiles(*pbf, effective.Files(), target, true, quiet, nullptr, nullptr, nullptr);
+    const TRestoreOutcome result = RestoreFiles(*pbf, effective.Files(), target, {}, quiet, nullptr, nullptr, nullptr);
     EXPECT_TRUE(result.Finished);
     std::map<std::string, std::string> reasons;
     for (const TRestoreFailure& failure : result.Failures)
@@ -415,7 +414,7 @@ protected:
     TRestoreOutcome Run(TOverwriteAnswer answer = {}) {
         TProgress progress;
         return RestoreFiles(
-            *pbf, files, target, true, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
+            *pbf, files, target, {}, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
             nullptr);
     }
     bool Restored(const std::string& name) const { return std::filesystem::exists(target + name); }
@@ -514,7 +513,7 @@ protected:
         TProgress quiet;
         const std::string out = FDir / "out/";
         const TRestoreOutcome outcome =
-            RestoreFiles(*pbf, effective.Files(), out, true, quiet, nullptr, nullptr, nullptr);
+            RestoreFiles(*pbf, effective.Files(), out, {}, quiet, nullptr, nullptr, nullptr);
         EXPECT_TRUE(outcome.Succeeded());
         std::size_t count = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(Project())) {
@@ -634,8 +633,8 @@ TEST_F(LargeFileProgress, MovesWhileALargeFileIsPackedAndUnpacked) {
         parts.clear();
         effective = pbf->EffectiveList(0, true);
         PartsProgress progress(parts);
-        ASSERT_TRUE(RestoreFiles(*pbf, effective.Files(), FDir / "out/", true, progress, nullptr, nullptr, nullptr)
-                        .Succeeded());
+        ASSERT_TRUE(
+            RestoreFiles(*pbf, effective.Files(), FDir / "out/", {}, progress, nullptr, nullptr, nullptr).Succeeded());
         EXPECT_EQ(ReadFile(FDir / "out/large.bin"), content);
         // Packed data is read in pieces of its stored length.
         ASSERT_FALSE(parts.empty());
