@@ -179,7 +179,7 @@ private:
         Md5 md5;
         std::int64_t size = 0;
         try {
-            FPBF.ReadFileDataTo(
+            FPBF.ReadContentTo(
                 file,
                 [&](const char* data, std::size_t n) {
                     md5.Update(data, n);

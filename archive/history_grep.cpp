@@ -147,7 +147,7 @@ TGrepCounts GrepArchive(TPBF& pbf, const TLineRegex& regex, const TGrepScope& sc
                 line(number, text);
                 kept.Keep(content, number, text);
             });
-            pbf.ReadFileDataTo(file, [&](const char* data, std::size_t size) { search.Feed(data, size); });
+            pbf.ReadContentTo(file, [&](const char* data, std::size_t size) { search.Feed(data, size); });
             kept.Searched(content, search.Finish());
         } else {
             kept.Searched(content, {});

@@ -4,6 +4,7 @@
 #include "archive/backup_report.h"
 #include "archive/effective_list.h"
 #include "archive/pbf_format.h"
+#include "archive/stored_data.h"
 #include "support/kzlib.h"
 #include "support/listtext.h"
 #include "support/md5.h"
@@ -39,12 +40,6 @@ struct TPoint : TPointHeader {
 // Fills the point's RecordOffsets from its position and data sizes; throws when its records and
 // references do not fit its block.
 void LocateRecords(TPoint& point);
-
-// Where a stored file's data (packed or not) lies in the archive.
-struct TDataSpan {
-    std::int64_t At = 0;
-    std::int64_t Length = 0;
-};
 
 struct TToDoItem {
     std::int32_t Id = 0;         // position when the list was read
@@ -133,29 +128,19 @@ public:
     // file are read together.
     std::vector<TEffectiveFile> ResolveReferences(const std::vector<TFileReference>& references,
                                                   TProgress* progress = nullptr) const;
-    std::string ReadFileData(const TEffectiveFile& file) const;
-    // Streams the unpacked content to a sink in bounded pieces.
-    void ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
-    // The same in two steps, so the second can run on another thread: where the stored data lies,
-    // then its unpacked content. ReadSpanTo may run on several threads at once.
-    TDataSpan DataSpan(const TEffectiveFile& file) const;
-    void ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress = nullptr) const;
-    // A span taken whole in two steps: whether it may be at all (no read), then its stored bytes
-    // (read with ReadStored, maybe together with others') unpacked into `out`. The content is at
-    // most `limit` bytes and unpacked soundly to its stated length; nothing otherwise, and
-    // ReadSpanTo then decides what the span gives. Data stored unpacked comes back as `stored`
-    // itself. May run on several threads at once.
-    bool MayReadWhole(const TDataSpan& span, std::int64_t limit) const;
-    std::optional<std::string_view> UnpackWhole(std::string_view stored, std::int64_t limit, TScratch& out) const;
-    // Bytes as they lie in the archive, through the view every read uses; may run on several
-    // threads at once. Throws "Stream read error" unless all of them exist.
+    // The unpacked content of a stored file, whole or streamed to a sink in bounded pieces. Reads,
+    // here and below, change nothing: several threads may read at once.
+    std::string ReadContent(const TEffectiveFile& file) const;
+    void ReadContentTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
+    // Where and how the file's data lies, for readers that take the reading apart (TStoredData).
+    TStoredData StoredData(const TEffectiveFile& file) const;
+    // Bytes as they lie in the archive, through the view every read uses. Throws "Stream read
+    // error" unless all of them exist.
     void ReadStored(void* buffer, std::size_t size, std::int64_t offset) const { ReadExact(buffer, size, offset); }
-    // Writes the file below `folder` (native, trailing '/'), never outside it.
-    void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
-                     TProgress* progress = nullptr);
-    // The same at a place already looked at; `unpacked` when the content was already read.
-    void ExtractFileTo(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress = nullptr,
-                       const std::string* unpacked = nullptr) const;
+    // Writes the file at a place already looked at (TTargetFile); `unpacked` when the content was
+    // already read.
+    void ExtractFile(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress = nullptr,
+                     const std::string* unpacked = nullptr) const;
     std::unique_ptr<TEffectiveFile> FindStoredFile(int pointIndex, const std::string& name) const;
 
     // Deletion and shrink.

@@ -105,7 +105,7 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
                     }
                 }
                 if (action == TOverwriteAction::Write)
-                    pbf.ExtractFileTo(target, file, &progress, next.Unpacked());
+                    pbf.ExtractFile(target, file, &progress, next.Unpacked());
             } catch (const std::exception& e) {
                 failure = FailureReason(e);
             }

@@ -26,8 +26,7 @@ struct TBeyondSize {};
 
 // One small file to unpack, and the worker's memory to do it in.
 struct TUnpackInput {
-    const TPBF& Archive;
-    TDataSpan Span;
+    const TStoredData& Data;
     std::int64_t Size = 0;                  // its record's size: the most the content may be
     std::optional<std::string_view> Stored; // its bytes when read together with others' (StoredRuns)
     TScratch& Alone;                        // for its bytes otherwise
@@ -46,19 +45,19 @@ struct TUnpackResult {
 
 TUnpackResult Unpack(const TUnpackInput& in) {
     std::optional<std::string_view> stored = in.Stored;
-    if (!stored && in.Archive.MayReadWhole(in.Span, in.Size)) {
-        const auto length = static_cast<std::size_t>(in.Span.Length);
+    if (!stored && in.Data.MayTakeWhole(in.Size)) {
+        const auto length = static_cast<std::size_t>(in.Data.Length());
         char* bytes = in.Alone.Reserve(length);
-        in.Archive.ReadStored(bytes, length, in.Span.At);
+        in.Data.ReadStoredBytes(bytes);
         stored = std::string_view(bytes, length);
     }
     TUnpackResult result;
-    if (stored && (result.InMemory = in.Archive.UnpackWhole(*stored, in.Size, in.Unpacked)))
+    if (stored && (result.InMemory = in.Data.UnpackWhole(*stored, in.Size, in.Unpacked)))
         return result;
     std::string content;
     content.reserve(static_cast<std::size_t>(in.Size));
     try {
-        in.Archive.ReadSpanTo(in.Span, [&content, &in](const char* data, std::size_t length) {
+        in.Data.ReadTo([&content, &in](const char* data, std::size_t length) {
             if (static_cast<std::int64_t>(content.size() + length) > in.Size)
                 throw TBeyondSize{};
             content.append(data, length);
@@ -131,9 +130,7 @@ bool TUnpackAhead::WriteInFreePlace(const TJob& job, std::string_view content, T
 // cannot be read leaves its jobs to be read one by one, each with its own error.
 std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std::vector<TJob>& jobs,
                                                                       TScratch& bytes) const {
-    const auto joins = [&](std::size_t i) {
-        return !jobs[i].Error && FPBF.MayReadWhole(jobs[i].Span, jobs[i].File->Size);
-    };
+    const auto joins = [&](std::size_t i) { return !jobs[i].Error && jobs[i].Data.MayTakeWhole(jobs[i].File->Size); };
     struct TRun {
         std::size_t First;
         TReadRun Run;
@@ -147,23 +144,23 @@ std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std:
             continue;
         }
         const TReadRun run = ReadRunFrom(
-            first, jobs.size(), [&](std::size_t i) { return jobs[i].Span.At; },
-            [&](std::size_t i) { return jobs[i].Span.At + jobs[i].Span.Length; }, kRunGap, kRunBytes, joins);
+            first, jobs.size(), [&](std::size_t i) { return jobs[i].Data.At(); },
+            [&](std::size_t i) { return jobs[i].Data.At() + jobs[i].Data.Length(); }, kRunGap, kRunBytes, joins);
         if (run.End - first > 1) {
             runs.push_back({first, run, total});
-            total += static_cast<std::size_t>(run.To - jobs[first].Span.At);
+            total += static_cast<std::size_t>(run.To - jobs[first].Data.At());
         }
         first = run.End;
     }
     std::vector<std::optional<std::string_view>> of(jobs.size());
     char* const into = bytes.Reserve(total);
     for (const TRun& run : runs) {
-        const std::int64_t from = jobs[run.First].Span.At;
+        const std::int64_t from = jobs[run.First].Data.At();
         try {
             FPBF.ReadStored(into + run.At, static_cast<std::size_t>(run.Run.To - from), from);
             for (std::size_t i = run.First; i < run.Run.End; ++i)
-                of[i] = std::string_view(into + run.At + (jobs[i].Span.At - from),
-                                         static_cast<std::size_t>(jobs[i].Span.Length));
+                of[i] = std::string_view(into + run.At + (jobs[i].Data.At() - from),
+                                         static_cast<std::size_t>(jobs[i].Data.Length()));
         } catch (const std::exception&) {
         }
     }
@@ -177,7 +174,7 @@ TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::stri
     try {
         if (job.Error)
             std::rethrow_exception(job.Error);
-        unpacked = Unpack({FPBF, job.Span, job.File->Size, stored, memory.Alone, memory.Unpacked});
+        unpacked = Unpack({job.Data, job.File->Size, stored, memory.Alone, memory.Unpacked});
     } catch (...) {
         result.State = TAheadFile::TState::Failed;
         result.Error = std::current_exception();
@@ -208,9 +205,9 @@ void TUnpackAhead::Fill() {
         while (FNext < FFiles.size() && Ahead(FFiles[FNext]) && jobs.size() < kBatchFiles && bytes < kBatchBytes) {
             const std::size_t index = FNext++;
             TJob job{index, &FFiles[index], {}, FPlaces && FPlaces->OwnPlace(index), nullptr};
-            // Locating the data reads shared state of the archive object: done here, not on a worker.
+            // Located here, so that the run reads neighbours together; a failure is the file's error.
             try {
-                job.Span = FPBF.DataSpan(*job.File);
+                job.Data = FPBF.StoredData(*job.File);
             } catch (...) {
                 job.Error = std::current_exception();
             }

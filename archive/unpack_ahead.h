@@ -66,7 +66,7 @@ private:
     struct TJob {
         std::size_t Index = 0;
         const TEffectiveFile* File = nullptr;
-        TDataSpan Span{};
+        TStoredData Data;
         bool Write = false;
         std::exception_ptr Error; // locating its data failed
     };

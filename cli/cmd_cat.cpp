@@ -18,7 +18,7 @@ int RunCat(const std::vector<std::string>& words) {
     const TEffectiveList files = pbf->EffectiveList(point, true);
     if (const TEffectiveFile* file = files.Find(name)) {
         ReadingStoredFile(*file, [&] {
-            pbf->ReadFileDataTo(*file, [](const char* data, std::size_t size) {
+            pbf->ReadContentTo(*file, [](const char* data, std::size_t size) {
                 if (!WriteAll(STDOUT_FILENO, data, size))
                     throw Error(std::string("Cannot write to standard output: ") + std::strerror(errno));
             });

@@ -63,7 +63,7 @@ void ReadPoint(vk::TPBF& pbf, int point) {
         (void)vk::FormatDayCount(file.FileDate);
         (void)vk::DayCountToFileTime(file.FileDate);
         try {
-            (void)pbf.ReadFileData(file);
+            (void)pbf.ReadContent(file);
         } catch (const vk::Error&) {
         }
     }

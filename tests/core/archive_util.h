@@ -3,6 +3,7 @@
 // A project folder and an archive beside it, for tests of the archive object.
 
 #include "archive/pbf.h"
+#include "archive/restore_file.h"
 #include "test_util.h"
 
 #include <filesystem>
@@ -12,6 +13,12 @@
 #include <utime.h>
 
 namespace vk {
+
+// Writes one file below `folder` (trailing '/'), with its stored folders when `keepPaths`.
+inline void ExtractInto(const TPBF& pbf, const std::string& folder, const TEffectiveFile& file, bool keepPaths) {
+    TTargetFolders folders;
+    pbf.ExtractFile(TTargetFile(folder, file.Name, keepPaths, folders), file);
+}
 
 class ArchiveTest : public ::testing::Test {
 protected:
@@ -82,7 +89,7 @@ protected:
         effective = pbf->EffectiveList(point, true);
         for (const auto& f : effective.Files())
             if (f.Name == name)
-                return pbf->ReadFileData(f);
+                return pbf->ReadContent(f);
         ADD_FAILURE() << name << " not in restore point " << point;
         return {};
     }

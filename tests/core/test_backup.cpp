@@ -140,7 +140,7 @@ TEST_F(BackupTest, EmptyFileIsStoredWithNoData) {
     ASSERT_EQ(static_cast<int>(effective.size()), 1);
     EXPECT_EQ(effective.Files().at(0).Size, 0);
     EXPECT_EQ(pbf->Point(0).DataSizes[0], 0);
-    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(0)), "");
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(0)), "");
 }
 
 TEST_F(BackupTest, ExclusionsByFolderAndMask) {

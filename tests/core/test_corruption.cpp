@@ -31,7 +31,7 @@ std::string ReadEverything(TFileSystem& fs) {
         for (int p = 0; p < pbf.PointCount(); ++p) {
             const TEffectiveList effective = pbf.EffectiveList(p, true);
             for (const TEffectiveFile& file : effective.Files()) {
-                (void)pbf.ReadFileData(file);
+                (void)pbf.ReadContent(file);
                 (void)pbf.FindStoredFile(p, file.Name);
             }
         }

@@ -68,7 +68,7 @@ TState Observe(TFaultFileSystem& fs, const std::vector<const TState*>& known = {
         const TEffectiveList effective = pbf.EffectiveList(p, true);
         auto& files = state.Points.emplace_back();
         for (const TEffectiveFile& file : effective.Files())
-            files[file.Name] = pbf.ReadFileData(file);
+            files[file.Name] = pbf.ReadContent(file);
     }
     return state;
 }

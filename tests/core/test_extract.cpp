@@ -31,9 +31,9 @@ TEST_F(Extract, WithAndWithoutPaths) {
     effective = pbf->EffectiveList(0, true);
     const TEffectiveFile f = effective.Files().at(0);
     const std::string out = FDir / "out/";
-    pbf->ExtractFile(out, f, false);
+    ExtractInto(*pbf, out, f, false);
     EXPECT_EQ(ReadFile(out + "a.txt"), "A");
-    pbf->ExtractFile(out, f, true);
+    ExtractInto(*pbf, out, f, true);
     EXPECT_EQ(ReadFile(out + "src/a.txt"), "A");
     // The stored date is the listed date with even seconds; it comes back exactly.
     EXPECT_EQ(MTime(out + "src/a.txt"), 1650000000);
@@ -49,7 +49,7 @@ TEST_F(Extract, ReplacesReadOnlyFileAndKeepsItReadOnlyAndExecutable) {
     const std::string out = FDir / "out/";
     FDir.Write("out/tool.sh", "old");
     ::chmod((out + "tool.sh").c_str(), 0500);
-    pbf->ExtractFile(out, effective.Files().at(0), true);
+    ExtractInto(*pbf, out, effective.Files().at(0), true);
     EXPECT_EQ(ReadFile(out + "tool.sh"), "new");
     EXPECT_EQ(Mode(out + "tool.sh") & 0222, 0u) << "stored read-only";
     EXPECT_EQ(Mode(out + "tool.sh") & 0100, 0100u) << "execute bit of the replaced file kept";
@@ -101,7 +101,7 @@ TEST_F(Extract, OverwriteDoesNotWidenAccess) {
     FDir.Write("out/secret.txt", "old secret");
     ::chmod((out + "secret.txt").c_str(), 0600);
     effective = pbf->EffectiveList(0, true);
-    pbf->ExtractFile(out, effective.Files().at(0), true);
+    ExtractInto(*pbf, out, effective.Files().at(0), true);
     EXPECT_EQ(ReadFile(out + "secret.txt"), "new secret");
     EXPECT_EQ(Mode(out + "secret.txt"), 0600u);
 }
@@ -144,7 +144,7 @@ TEST_F(Extract, ExecutablesComeBackExecutable) {
     effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
     for (const TEffectiveFile& f : effective.Files())
-        pbf->ExtractFile(out, f, true);
+        ExtractInto(*pbf, out, f, true);
     for (const Case& c : cases)
         EXPECT_EQ(Mode(out + c.Name), c.Restored) << c.Name;
 }
@@ -157,7 +157,7 @@ TEST_F(Extract, EmptyFileAndLargeFile) {
     effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
     for (const auto& f : effective.Files())
-        pbf->ExtractFile(out, f, true);
+        ExtractInto(*pbf, out, f, true);
     EXPECT_EQ(ReadFile(out + "empty"), "");
     EXPECT_EQ(MTime(out + "empty"), 1650000000);
     EXPECT_TRUE(ReadFile(out + "big") == std::string(3 << 20, 'b'));
@@ -177,7 +177,7 @@ TEST_F(Extract, NamesThatLeaveTheTargetFolderAreRefused) {
             TEffectiveFile f = effective.Files().at(0);
             f.Name = c.name;
             try {
-                pbf->ExtractFile(FDir / "out/", f, keepPaths);
+                ExtractInto(*pbf, FDir / "out/", f, keepPaths);
                 ADD_FAILURE() << c.name;
             } catch (const Error& e) {
                 EXPECT_NE(std::string(e.what()).find("Refused to restore"), std::string::npos) << e.what();
@@ -198,7 +198,7 @@ TEST_F(Extract, SymbolicLinkInTheTargetIsNotFollowed) {
     std::filesystem::create_directories(FDir / "elsewhere");
     std::filesystem::create_directories(out);
     std::filesystem::create_directory_symlink(FDir / "elsewhere", out + "sub");
-    EXPECT_THROW(pbf->ExtractFile(out, effective.Files().at(0), true), Error);
+    EXPECT_THROW(ExtractInto(*pbf, out, effective.Files().at(0), true), Error);
     EXPECT_FALSE(std::filesystem::exists(FDir / "elsewhere/f.txt"));
 }
 
@@ -211,7 +211,7 @@ TEST_F(Extract, SymbolicLinkInThePlaceOfTheFileIsReplacedNotFollowed) {
     std::filesystem::create_directories(out);
     FDir.Write("elsewhere.txt", "untouched");
     std::filesystem::create_symlink(FDir / "elsewhere.txt", out + "f.txt");
-    pbf->ExtractFile(out, effective.Files().at(0), true);
+    ExtractInto(*pbf, out, effective.Files().at(0), true);
     EXPECT_FALSE(std::filesystem::is_symlink(out + "f.txt"));
     EXPECT_EQ(ReadFile(out + "f.txt"), "restored");
     EXPECT_EQ(ReadFile(FDir / "elsewhere.txt"), "untouched");
@@ -244,7 +244,7 @@ TEST_F(Extract, HistoryListsOnlyRestorePointsThatStoreTheFile) {
         if (auto stored = pbf->FindStoredFile(p, "f"))
             history.push_back(p);
     EXPECT_EQ(history, (std::vector<int>{0, 3}));
-    EXPECT_EQ(pbf->ReadFileData(*pbf->FindStoredFile(3, "f")), "v3");
+    EXPECT_EQ(pbf->ReadContent(*pbf->FindStoredFile(3, "f")), "v3");
 }
 
 // A list is a value: reading another restore point's list leaves one taken before as it was, a
@@ -299,7 +299,7 @@ TEST_F(Extract, EffectiveListMatchesEveryRecordReadAlone) {
             EXPECT_EQ(file.FileDate, alone.FileDate);
             EXPECT_TRUE(DigestsEqual(file.Digest, alone.Digest)) << file.Name;
             EXPECT_EQ(file.Size, static_cast<std::int64_t>(expected[point][file.Name].size())) << file.Name;
-            EXPECT_EQ(pbf->ReadFileData(file), expected[point][file.Name]) << file.Name;
+            EXPECT_EQ(pbf->ReadContent(file), expected[point][file.Name]) << file.Name;
         }
     }
 }

@@ -105,7 +105,7 @@ TEST_P(LinkBackup, LinksAreStoredAsLinksAndSpecialFilesAreSkipped) {
         SCOPED_TRACE(s.Name);
         const auto file = pbf->FindStoredFile(0, s.Name);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(pbf->ReadFileData(*file), s.Content);
+        EXPECT_EQ(pbf->ReadContent(*file), s.Content);
         EXPECT_EQ(file->Attributes, s.Attributes);
         EXPECT_EQ(file->Size, static_cast<std::int32_t>(s.Content.size()));
         if (file->Attributes & faSymLink) {
@@ -208,7 +208,7 @@ protected:
     void RestoreAll(const std::string& out, bool run) {
         if (!run) {
             for (const TEffectiveFile& f : files)
-                pbf->ExtractFile(out, f, true);
+                ExtractInto(*pbf, out, f, true);
             return;
         }
         TProgress progress;

@@ -68,8 +68,8 @@ TEST_F(FixtureTest, EffectiveListsResolveReferencesAndDeletions) {
     ASSERT_EQ(static_cast<int>(effective.size()), 3);
     EXPECT_EQ(effective.Files().at(1).Name, "src\\b.c");
     EXPECT_EQ(effective.Files().at(1).Attributes, 0x21);
-    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(1)), "int main;\n");
-    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(2)), "");
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(1)), "int main;\n");
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(2)), "");
 
     effective = pbf->EffectiveList(1, true);
     ASSERT_EQ(static_cast<int>(effective.size()), 2) << "empty was deleted";
@@ -77,7 +77,7 @@ TEST_F(FixtureTest, EffectiveListsResolveReferencesAndDeletions) {
     const TEffectiveFile b = effective.Files().at(1);
     EXPECT_EQ(a.Name, "a.txt");
     EXPECT_EQ(a.PointIndex, 1);
-    EXPECT_EQ(pbf->ReadFileData(a), "hello world");
+    EXPECT_EQ(pbf->ReadContent(a), "hello world");
     EXPECT_EQ(b.Name, "src\\b.c");
     EXPECT_EQ(b.PointIndex, 0);
     EXPECT_EQ(b.FileIndex, 1);
@@ -90,7 +90,7 @@ TEST_F(FixtureTest, FindStoredFileSearchesOnlyTheRestorePointsOwnFiles) {
     EXPECT_EQ(pbf->FindStoredFile(1, "src\\b.c"), nullptr) << "only referenced there";
     auto a = pbf->FindStoredFile(1, "a.txt");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(pbf->ReadFileData(*a), "hello world");
+    EXPECT_EQ(pbf->ReadContent(*a), "hello world");
     EXPECT_EQ(pbf->FindStoredFile(0, "A.TXT"), nullptr) << "names compare with case";
 }
 
@@ -100,7 +100,7 @@ TEST_F(FixtureTest, AttributeExecutableComesBackAsExecuteWhereReadIsGranted) {
     effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
     for (const TEffectiveFile& f : effective.Files())
-        pbf->ExtractFile(out, f, true);
+        ExtractInto(*pbf, out, f, true);
     ::umask(old);
     const std::pair<const char*, mode_t> expected[] = {{"build.sh", 0755}, {"tool", 0555}, {"notes.txt", 0644}};
     for (const auto& [name, mode] : expected) {
@@ -123,8 +123,8 @@ TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {
     std::string big;
     for (int i = 0; i < 20; ++i)
         big += "The quick brown fox jumps over the lazy dog.\n";
-    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(0)), big);
-    EXPECT_EQ(pbf->ReadFileData(effective.Files().at(1)), "abcd");
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(0)), big);
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(1)), "abcd");
 
     // Saving the ToDo list appends the missing section.
     pbf->FToDoItems.push_back({0, -1, 0xFF0000, "new", "cat"});
@@ -246,7 +246,7 @@ protected:
         ASSERT_EQ(reader.PointCount(), 1);
         EXPECT_EQ(reader.PointDescription(0), "first");
         effective = reader.EffectiveList(0, true);
-        EXPECT_EQ(reader.ReadFileData(effective.Files().at(0)), "alpha");
+        EXPECT_EQ(reader.ReadContent(effective.Files().at(0)), "alpha");
     }
     std::string FBytes;
 };

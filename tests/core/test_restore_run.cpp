@@ -408,7 +408,7 @@ protected:
 
     // The packed data starts with its 4-byte length, then the zlib header.
     void BreakZlibHeader(const std::string& name) const {
-        Patch(pbf->DataSpan(File(name)).At + 4, std::string(2, '\0'));
+        Patch(pbf->StoredData(File(name)).At() + 4, std::string(2, '\0'));
     }
 
     TRestoreOutcome Run(TOverwriteAnswer answer = {}) {
@@ -457,9 +457,9 @@ TEST_F(RestoreAhead, DamagedFileIsListedAndTheOthersAreRestored) {
         if (c.Existing)
             for (const auto& [name, data] : contents)
                 FDir.Write("out/" + name, "kept " + name);
-        const TDataSpan span = pbf->DataSpan(File(c.Name));
+        const TStoredData stored = pbf->StoredData(File(c.Name));
         if (File(c.Name).Size > (2 << 20))
-            Patch(span.At + span.Length * 3 / 4, std::string(16, '\x55'));
+            Patch(stored.At() + stored.Length() * 3 / 4, std::string(16, '\x55'));
         else
             BreakZlibHeader(c.Name);
         const TRestoreOutcome outcome = Run({ocOverwriteAll, true});
@@ -495,7 +495,7 @@ TEST_F(RestoreAhead, DamagedFileThatIsLeftIsNotRead) {
 TEST_F(RestoreAhead, RecordSmallerThanItsDataIsStreamedWhole) {
     std::string size(4, '\0');
     StoreLe32(size.data(), 10);
-    Patch(pbf->DataSpan(File("zeros")).At - static_cast<std::int64_t>(kFileEntrySize) + 12, size);
+    Patch(pbf->StoredData(File("zeros")).At() - static_cast<std::int64_t>(kFileEntrySize) + 12, size);
     Reopen();
     effective = pbf->EffectiveList(0, true);
     files = effective.Files();
