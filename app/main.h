@@ -98,6 +98,7 @@ private slots:
     void aRPOpenExecute();
     void aRPDeleteExecute();
     void aRPDeleteAllExecute();
+    void ForgetDeletedPoints();
     void aHelpExecute();
     void aWebSiteExecute();
     void aAboutExecute();

@@ -77,15 +77,19 @@ void TfrmVKMain::aRPOpenExecute() {
     const int index = FocusedPointIndex();
     if (index < 0)
         return;
+    TProjectNode* node = SelectedNode();
+    if (!node || node->PBF() != FState.Current())
+        return;
+    std::shared_ptr<const TEffectiveList>& opened = node->OpenedPoint();
     RunProjectCommand(
-        [this, index](TPBF& pbf) {
+        [this, index, &opened](TPBF& pbf) {
             const int total = pbf.PointNewCount(index) + pbf.PointRefCount(index);
-            if (total > kManyFiles && pbf.FLoadedPoint != index &&
+            if (total > kManyFiles && !(opened && opened->Point() == index) &&
                 !QuestionBox(this, "Warning!",
                              "There are many files in project.\r\nIt may take some time to open restore point. "
                              "Continue?"))
                 return false;
-            FDialogs.Restore(this, pbf, index);
+            FDialogs.Restore(this, pbf, index, opened);
             return true;
         },
         bool(FDialogs.Restore));
@@ -98,8 +102,10 @@ void TfrmVKMain::aRPDeleteExecute() {
         pbf.DeleteLastPoint();
         return true;
     });
-    if (deleted)
+    if (deleted) {
+        ForgetDeletedPoints();
         ShowProjectInfo();
+    }
 }
 
 void TfrmVKMain::aRPDeleteAllExecute() {
@@ -118,8 +124,20 @@ void TfrmVKMain::aRPDeleteAllExecute() {
             pbf.DeleteLastPoint();
         return true;
     });
-    if (deleted)
+    if (deleted) {
+        ForgetDeletedPoints();
         ShowProjectInfo();
+    }
+}
+
+// A restore point deleted may come back under its number with other files.
+void TfrmVKMain::ForgetDeletedPoints() {
+    TProjectNode* node = SelectedNode();
+    if (!node || !node->PBF())
+        return;
+    std::shared_ptr<const TEffectiveList>& opened = node->OpenedPoint();
+    if (opened && opened->Point() >= node->PBF()->PointCount())
+        opened.reset();
 }
 
 } // namespace vk

@@ -5,6 +5,7 @@
 
 namespace vk {
 
+class TEffectiveList;
 class TPBF;
 
 // A node of the project tree: a group (no archive) or a project, which owns its open archive.
@@ -19,12 +20,16 @@ public:
     TPBF* PBF() const { return FPBF.get(); }
     // Closes and releases the archive (detach).
     void ReleasePBF();
+    // The effective list of the restore point opened last, kept so that opening it again reads
+    // nothing; whoever deletes restore points forgets it.
+    std::shared_ptr<const TEffectiveList>& OpenedPoint() { return FOpenedPoint; }
 
     QVariant data(int column, int role) const override;
     bool operator<(const QTreeWidgetItem& other) const override;
 
 private:
     std::unique_ptr<TPBF> FPBF;
+    std::shared_ptr<const TEffectiveList> FOpenedPoint;
 };
 
 // The sort rule of siblings: groups before projects, then the texts with A to Z lower-cased,

@@ -19,8 +19,8 @@ constexpr std::size_t kFoldersInFlight = 64;
 
 class TBackupScanner {
 public:
-    TBackupScanner(const TPBF& pbf, TWorkPool& pool, bool quiet)
-        : FPBF(pbf), FPool(pool), FQuiet(quiet), FHash(pbf.HasFlag(pfCompareByHash)) {
+    TBackupScanner(const TPBF& pbf, const TEffectiveList& newest, TWorkPool& pool, bool quiet)
+        : FPBF(pbf), FNewest(newest), FPool(pool), FQuiet(quiet), FHash(pbf.HasFlag(pfCompareByHash)) {
         if (::stat(pbf.FileName().c_str(), &FArchiveId) != 0)
             FArchiveId = {};
     }
@@ -110,8 +110,8 @@ private:
                                                                 : ""});
             return false;
         }
-        const TEffectiveFile* same = FHash ? FPBF.FindByDigest(entry.Rel, facts.Digest)
-                                           : FPBF.FindByDateSize(entry.Rel, facts.Size, facts.FileDate);
+        const TEffectiveFile* same = FHash ? FNewest.FindByDigest(entry.Rel, facts.Digest)
+                                           : FNewest.FindByDateSize(entry.Rel, facts.Size, facts.FileDate);
         if (same) {
             FResult.References.push_back({same->PointIndex, same->FileIndex});
             return true;
@@ -134,6 +134,7 @@ private:
     }
 
     const TPBF& FPBF;
+    const TEffectiveList& FNewest;
     TWorkPool& FPool;
     const bool FQuiet;
     const bool FHash;
@@ -146,8 +147,8 @@ private:
 
 } // namespace
 
-TBackupScan ScanForBackup(const TPBF& pbf, TWorkPool& pool, bool quiet) {
-    return TBackupScanner(pbf, pool, quiet).Run();
+TBackupScan ScanForBackup(const TPBF& pbf, const TEffectiveList& newest, TWorkPool& pool, bool quiet) {
+    return TBackupScanner(pbf, newest, pool, quiet).Run();
 }
 
 } // namespace vk

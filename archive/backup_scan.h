@@ -35,8 +35,8 @@ struct TBackupScan {
     int Found = 0; // files the new restore point holds, stored or referenced
 };
 
-// `pbf`'s effective list must be that of its newest restore point. Tasks that `pool` still runs
-// hold no reference into the result.
-TBackupScan ScanForBackup(const TPBF& pbf, TWorkPool& pool, bool quiet);
+// `newest`: the effective list of the archive's newest restore point, which unchanged files are
+// found in. Tasks that `pool` still runs hold no reference into the result.
+TBackupScan ScanForBackup(const TPBF& pbf, const TEffectiveList& newest, TWorkPool& pool, bool quiet);
 
 } // namespace vk

@@ -179,7 +179,7 @@ private:
         Md5 md5;
         std::int64_t size = 0;
         try {
-            FPBF.ReadFileDataTo(
+            FPBF.ReadContentTo(
                 file,
                 [&](const char* data, std::size_t n) {
                     md5.Update(data, n);
@@ -224,17 +224,16 @@ private:
     }
 
     void CheckEffectiveList(int i) {
-        FPBF.BuildEffectiveList(i, true);
+        const TEffectiveList files = FPBF.EffectiveList(i, true);
         std::set<std::string> names;
-        for (const TEffectiveFile& file : FPBF.EffectiveFiles())
+        for (const TEffectiveFile& file : files)
             if (!names.insert(file.Name).second)
                 NamedDamage(i, file.Name, " is listed twice.");
         // What a restore with paths refuses, by its own rule: the rest of the point restores.
-        const TRestorePlaces places(FPBF.EffectiveFiles(), true);
-        for (std::size_t k = 0; k < FPBF.EffectiveFiles().size(); ++k)
+        const TRestorePlaces places(files.Files(), true);
+        for (std::size_t k = 0; k < files.size(); ++k)
             if (places.Refusal(k) != TRefusal::None)
-                Named(false, i, FPBF.EffectiveFiles()[k].Name,
-                      " cannot be restored: " + RefusalText(places.Refusal(k)));
+                Named(false, i, files[k].Name, " cannot be restored: " + RefusalText(places.Refusal(k)));
     }
 
     // --- tail ----------------------------------------------------------------------------

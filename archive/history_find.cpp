@@ -93,10 +93,9 @@ std::vector<TFoundVersion> FindVersions(const TPBF& pbf, const TNamePattern& pat
     return found;
 }
 
-std::vector<TFoundVersion> FindInPoint(TPBF& pbf, int pointIndex, const TNamePattern& pattern) {
-    pbf.BuildEffectiveList(pointIndex, true);
+std::vector<TFoundVersion> FindInPoint(const TPBF& pbf, int pointIndex, const TNamePattern& pattern) {
     std::vector<TFoundVersion> found;
-    for (const TEffectiveFile& file : pbf.EffectiveFiles())
+    for (const TEffectiveFile& file : pbf.EffectiveList(pointIndex, true))
         if (pattern.Matches(file.Name)) {
             TFoundVersion version;
             version.Name = file.Name;

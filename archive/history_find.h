@@ -25,6 +25,6 @@ std::vector<TFoundVersion> FindVersions(const TPBF& pbf, const TNamePattern& pat
 
 // The matching files of one restore point as they stand there, in its list order; Point is the
 // restore point that stores each file's version.
-std::vector<TFoundVersion> FindInPoint(TPBF& pbf, int pointIndex, const TNamePattern& pattern);
+std::vector<TFoundVersion> FindInPoint(const TPBF& pbf, int pointIndex, const TNamePattern& pattern);
 
 } // namespace vk

@@ -26,8 +26,7 @@ bool Searchable(const TEffectiveFile& file) {
 std::vector<std::pair<int, TEffectiveFile>> FilesToSearch(TPBF& pbf, const TGrepScope& scope) {
     std::vector<std::pair<int, TEffectiveFile>> files;
     if (scope.Point != TGrepScope::kAllVersions) {
-        pbf.BuildEffectiveList(scope.Point, true);
-        for (const TEffectiveFile& file : pbf.EffectiveFiles())
+        for (const TEffectiveFile& file : pbf.EffectiveList(scope.Point, true))
             if (Searchable(file) && NameWanted(scope, file.Name))
                 files.emplace_back(scope.Point, file);
         return files;
@@ -148,7 +147,7 @@ TGrepCounts GrepArchive(TPBF& pbf, const TLineRegex& regex, const TGrepScope& sc
                 line(number, text);
                 kept.Keep(content, number, text);
             });
-            pbf.ReadFileDataTo(file, [&](const char* data, std::size_t size) { search.Feed(data, size); });
+            pbf.ReadContentTo(file, [&](const char* data, std::size_t size) { search.Feed(data, size); });
             kept.Searched(content, search.Finish());
         } else {
             kept.Searched(content, {});

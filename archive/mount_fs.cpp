@@ -29,7 +29,7 @@ struct TMountFs::TOpenFile {
     TWay Way = TWay::Stored;
     int Point = -1; // the restore point whose folder it was opened in
     TEffectiveFile File;
-    TDataSpan Span;
+    TStoredData Data;
     // The restore point's header and the file's entry as the mount knows them: bytes are served
     // only while the archive still holds these at their places.
     std::uint8_t PointHeader[kPointHeaderSize] = {};
@@ -106,30 +106,33 @@ int TMountFs::Locate(std::string_view path, TLocated& located) {
 }
 
 std::shared_ptr<const TMountTree> TMountFs::Tree(int point) {
-    std::lock_guard lock(FArchiveMutex);
-    FTreeUse.erase(std::remove(FTreeUse.begin(), FTreeUse.end(), point), FTreeUse.end());
-    FTreeUse.push_back(point);
-    auto& tree = FTrees[point];
-    if (!tree) {
-        try {
-            CheckStillStored(point);
-            FPbf->BuildEffectiveList(point, true);
-            tree = std::make_shared<const TMountTree>(FPbf->EffectiveFiles());
-            // A change while the list was read may have mixed in another restore point's records.
-            CheckStillStored(point);
-        } catch (...) {
-            FTrees.erase(point);
-            FTreeUse.pop_back();
-            throw;
+    {
+        std::lock_guard lock(FTreeMutex);
+        if (const auto found = FTrees.find(point); found != FTrees.end()) {
+            UseTree(point);
+            return found->second;
         }
     }
-    auto result = tree;
+    // Read without the lock, so that other threads go on reading meanwhile; two threads that
+    // want the same new tree both read it and the first one kept wins.
+    CheckStillStored(point);
+    auto tree = std::make_shared<const TMountTree>(FPbf->EffectiveList(point, true).Files());
+    // A change while the list was read may have mixed in another restore point's records.
+    CheckStillStored(point);
+    std::lock_guard lock(FTreeMutex);
+    UseTree(point);
+    auto result = FTrees.try_emplace(point, std::move(tree)).first->second;
     // Trees still in use by a caller stay alive through their shared pointers.
     while (FTrees.size() > FOptions.TreesKept) {
         FTrees.erase(FTreeUse.front());
         FTreeUse.erase(FTreeUse.begin());
     }
     return result;
+}
+
+void TMountFs::UseTree(int point) {
+    FTreeUse.erase(std::remove(FTreeUse.begin(), FTreeUse.end(), point), FTreeUse.end());
+    FTreeUse.push_back(point);
 }
 
 TMountAttr TMountFs::FolderAttr(double date) const {
@@ -209,17 +212,13 @@ int TMountFs::ReadLink(std::string_view path, std::string& target) {
         const TEffectiveFile* file = StoredLink(located);
         if (!file)
             return -EINVAL;
-        TDataSpan span;
-        {
-            std::lock_guard lock(FArchiveMutex);
-            span = FPbf->DataSpan(*file);
-        }
+        const TStoredData data = FPbf->StoredData(*file);
         CheckStillStored(located.Point);
         std::string content;
-        FPbf->ReadSpanTo(span, [&](const char* data, std::size_t n) {
+        data.ReadTo([&](const char* bytes, std::size_t n) {
             if (content.size() + n > static_cast<std::size_t>(std::max<std::int32_t>(0, file->Size)))
                 throw StreamReadError();
-            content.append(data, n);
+            content.append(bytes, n);
         });
         if (content.size() != static_cast<std::size_t>(std::max<std::int32_t>(0, file->Size)))
             throw StreamReadError();
@@ -267,7 +266,7 @@ bool TMountFs::PointStillStored(int point) const {
 // the file's own entry: a later restore point written there differs in one of them.
 bool TMountFs::Unchanged(const TOpenFile& file) const {
     return SameBytesAt(file.PointHeader, sizeof file.PointHeader, FPbf->Point(file.Point).Position) &&
-           SameBytesAt(file.Entry, sizeof file.Entry, file.Span.At - kRecordDataAt);
+           SameBytesAt(file.Entry, sizeof file.Entry, file.Data.At() - kRecordDataAt);
 }
 
 int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
@@ -282,24 +281,19 @@ int TMountFs::Open(std::string_view path, std::uint64_t& handle) {
         auto file = std::make_shared<TOpenFile>();
         file->Point = located.Point;
         file->File = located.Tree->File(located.Tree->Node(located.Node));
-        {
-            std::lock_guard lock(FArchiveMutex);
-            file->Span = FPbf->DataSpan(file->File);
-        }
+        file->Data = FPbf->StoredData(file->File);
         EncodePointHeader(FPbf->Point(file->Point), file->PointHeader);
         EncodeFileEntry(file->File, file->Entry);
         if (!Unchanged(*file))
             throw StaleError(file->Point);
         if (file->File.Size < 0)
             throw StreamReadError();
-        const bool packed =
-            FPbf->Compression() != kCompressionNone && file->Span.Length >= static_cast<std::int64_t>(kMinPackedLength);
-        if (!packed) {
-            if (file->Span.Length != file->File.Size)
+        if (!file->Data.Packed()) {
+            if (file->Data.Length() != file->File.Size)
                 throw StreamReadError();
         } else {
             char length[kPackedLengthSize];
-            FPbf->ReadStored(length, sizeof length, file->Span.At);
+            FPbf->ReadStored(length, sizeof length, file->Data.At());
             if (static_cast<std::int32_t>(LoadLe32(length)) != file->File.Size)
                 throw DecompressError();
             file->Way = file->File.Size <= FOptions.WholeFileLimit ? TOpenFile::TWay::Whole : TOpenFile::TWay::Stream;
@@ -329,7 +323,7 @@ long TMountFs::ReadWhole(TOpenFile& file, char* buffer, std::size_t size, std::i
         unpacked->reserve(expected);
         // The stored length prefix decides how much comes out; damage, or another restore point's
         // bytes, may disagree with the entry. Never serve less or more than the entry says.
-        FPbf->ReadSpanTo(file.Span, [&](const char* data, std::size_t n) {
+        file.Data.ReadTo([&](const char* data, std::size_t n) {
             if (n > expected - unpacked->size())
                 throw StreamReadError();
             unpacked->append(data, n);
@@ -375,7 +369,7 @@ long TMountFs::ReadFrom(const std::shared_ptr<TOpenFile>& file, char* buffer, st
     size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), file->File.Size - offset));
     switch (file->Way) {
     case TOpenFile::TWay::Stored:
-        FPbf->ReadStored(buffer, size, file->Span.At + offset);
+        FPbf->ReadStored(buffer, size, file->Data.At() + offset);
         return static_cast<long>(size);
     case TOpenFile::TWay::Whole:
         return ReadWhole(*file, buffer, size, offset);
@@ -390,8 +384,8 @@ long TMountFs::ReadStream(TOpenFile& file, char* buffer, std::size_t size, std::
     std::lock_guard lock(file.Mutex);
     if (!file.Cursor) {
         const TPBF* pbf = FPbf.get();
-        const std::int64_t at = file.Span.At + kPackedLengthSize;
-        const std::int64_t length = file.Span.Length - static_cast<std::int64_t>(kPackedLengthSize);
+        const std::int64_t at = file.Data.At() + kPackedLengthSize;
+        const std::int64_t length = file.Data.Length() - static_cast<std::int64_t>(kPackedLengthSize);
         file.Cursor = std::make_unique<TInflateCursor>(
             [pbf, at, length](void* out, std::size_t n, std::int64_t from) {
                 n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length - from));

@@ -92,6 +92,7 @@ private:
     // The stored symbolic link at the place, or null.
     const TEffectiveFile* StoredLink(const TLocated& located) const;
     std::shared_ptr<const TMountTree> Tree(int point);
+    void UseTree(int point); // under FTreeMutex
     std::shared_ptr<TOpenFile> Opened(std::uint64_t handle) const;
     long ReadFrom(const std::shared_ptr<TOpenFile>& file, char* buffer, std::size_t size, std::int64_t offset);
     long ReadWhole(TOpenFile& file, char* buffer, std::size_t size, std::int64_t offset);
@@ -112,8 +113,8 @@ private:
     std::unordered_map<std::string, int> FPointByFolder;
     TContentCache FCache;
 
-    // Guards the archive object's own state (effective list, record offsets) and the trees.
-    std::mutex FArchiveMutex;
+    // Guards the trees kept; the archive object itself is only read, which threads may do at once.
+    std::mutex FTreeMutex;
     std::map<int, std::shared_ptr<const TMountTree>> FTrees;
     std::vector<int> FTreeUse; // most recently used last
 

@@ -154,8 +154,6 @@ TOpenResult TPBF::Open(bool readOnly) {
             throw Error("Unknown compression kind " + std::to_string(FCompression));
         FPoints.clear();
         FToDoItems.clear();
-        FEffectiveFiles.clear();
-        FEffectiveIndex.clear();
         if (FHeader.PointCount > 0)
             LoadPoints();
         ReadProperties();
@@ -163,7 +161,6 @@ TOpenResult TPBF::Open(bool readOnly) {
         Close();
         throw;
     }
-    FLoadedPoint = -1;
     return FolderExists(FProperties.ProjectFolder) ? TOpenResult::Ok : TOpenResult::NoFolder;
 }
 
@@ -330,6 +327,7 @@ void TPBF::LoadPoints() {
         // The records and references must fit the block; then every later read stays inside it.
         if (BlockContentSize(point, point.DataSizes) > point.BlockSize)
             throw StreamReadError();
+        LocateRecords(point);
         position += point.BlockSize;
     }
 }
@@ -471,6 +469,7 @@ void TPBF::WriteUpdate(TArchiveState& next, const TUpdatePlan& plan, const TBloc
                 WriteAt(offset, data, size);
             });
             tailAt += next.NewPoint->BlockSize;
+            LocateRecords(*next.NewPoint);
         }
         WriteAt(tailAt, plan.Tail.data(), plan.Tail.size());
         CommitUpdate(plan.Header);

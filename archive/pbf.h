@@ -2,7 +2,9 @@
 
 #include "archive/archive_io.h"
 #include "archive/backup_report.h"
+#include "archive/effective_list.h"
 #include "archive/pbf_format.h"
+#include "archive/stored_data.h"
 #include "support/errors.h"
 #include "support/listtext.h"
 #include "support/md5.h"
@@ -16,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vk {
@@ -31,23 +32,15 @@ struct TPoint : TPointHeader {
     TStringList FileList;        // relative names of the stored files, in storage order; at most NewCount
     std::size_t ListedNames = 0; // names the stored list holds, kept or not
     std::vector<std::int32_t> DataSizes;
-    // Offset of each stored record relative to the first one, and past the last: filled on
-    // first use so locating a record costs no walk over the table.
-    mutable std::vector<std::int64_t> RecordOffsets;
+    // File offset of each stored record, and past the last one (where the references start):
+    // filled when the point is read or written (LocateRecords), so that locating a record costs
+    // no walk over the table and readers on several threads change nothing.
+    std::vector<std::int64_t> RecordOffsets;
 };
 
-// Where a stored file's data (packed or not) lies in the archive.
-struct TDataSpan {
-    std::int64_t At = 0;
-    std::int64_t Length = 0;
-};
-
-// A file as it stands in a restore point.
-struct TEffectiveFile : TFileEntry {
-    std::string Name;
-    std::uint16_t PointIndex = 0; // restore point whose block stores the record
-    std::uint16_t FileIndex = 0;  // position among that block's stored files
-};
+// Fills the point's RecordOffsets from its position and data sizes; throws when its records and
+// references do not fit its block.
+void LocateRecords(TPoint& point);
 
 struct TToDoItem {
     std::int32_t Id = 0;         // position when the list was read
@@ -136,15 +129,11 @@ public:
     TBackupReport Backup(const TVersion& version, const std::string& description, bool quiet);
     bool IsMaskExcluded(const std::string& fileName) const;
     bool IsFolderExcluded(const std::string& folder) const;
-    // The entry of the effective list for a scanned file, when the file is unchanged.
-    const TEffectiveFile* FindByDigest(const std::string& name, const TMD5Digest& digest) const;
-    const TEffectiveFile* FindByDateSize(const std::string& name, std::int64_t size, double fileDate) const;
 
     // Contents and extraction.
-    void BuildEffectiveList(int pointIndex, bool quiet);
-    int EffectiveCount() const { return static_cast<int>(FEffectiveFiles.size()); }
-    TEffectiveFile GetEffectiveFile(int index) const { return FEffectiveFiles.at(static_cast<std::size_t>(index)); }
-    const std::vector<TEffectiveFile>& EffectiveFiles() const { return FEffectiveFiles; }
+    // Every file as it stands in the restore point; without restore points, an empty list.
+    // Shows its progress unless `quiet`.
+    TEffectiveList EffectiveList(int pointIndex, bool quiet) const;
     TEffectiveFile ResolveReference(const TFileReference& reference) const;
     // The references of a restore point's block, in order, without resolving them.
     std::vector<TFileReference> PointReferences(int pointIndex) const;
@@ -157,36 +146,24 @@ public:
     // file are read together.
     std::vector<TEffectiveFile> ResolveReferences(const std::vector<TFileReference>& references,
                                                   TProgress* progress = nullptr) const;
-    std::string ReadFileData(const TEffectiveFile& file) const;
-    // Streams the unpacked content to a sink in bounded pieces.
-    void ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
-    // The same in two steps, so the second can run on another thread: where the stored data lies,
-    // then its unpacked content. ReadSpanTo may run on several threads at once.
-    TDataSpan DataSpan(const TEffectiveFile& file) const;
-    void ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress = nullptr) const;
-    // A span taken whole in two steps: whether it may be at all (no read), then its stored bytes
-    // (read with ReadStored, maybe together with others') unpacked into `out`. The content is at
-    // most `limit` bytes and unpacked soundly to its stated length; nothing otherwise, and
-    // ReadSpanTo then decides what the span gives. Data stored unpacked comes back as `stored`
-    // itself. May run on several threads at once.
-    bool MayReadWhole(const TDataSpan& span, std::int64_t limit) const;
-    std::optional<std::string_view> UnpackWhole(std::string_view stored, std::int64_t limit, TScratch& out) const;
-    // Bytes as they lie in the archive, through the view every read uses; may run on several
-    // threads at once. Throws "Stream read error" unless all of them exist.
+    // The unpacked content of a stored file, whole or streamed to a sink in bounded pieces. Reads,
+    // here and below, change nothing: several threads may read at once.
+    std::string ReadContent(const TEffectiveFile& file) const;
+    void ReadContentTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress = nullptr) const;
+    // Where and how the file's data lies, for readers that take the reading apart (TStoredData).
+    TStoredData StoredData(const TEffectiveFile& file) const;
+    // Bytes as they lie in the archive, through the view every read uses. Throws "Stream read
+    // error" unless all of them exist.
     void ReadStored(void* buffer, std::size_t size, std::int64_t offset) const { ReadExact(buffer, size, offset); }
-    // Writes the file below `folder` (native, trailing '/'), never outside it.
-    void ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths,
-                     TProgress* progress = nullptr);
-    // The same at a place already looked at; `unpacked` when the content was already read.
-    void ExtractFileTo(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress = nullptr,
-                       const std::string* unpacked = nullptr) const;
+    // Writes the file at a place already looked at (TTargetFile); `unpacked` when the content was
+    // already read.
+    void ExtractFile(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress = nullptr,
+                     const std::string* unpacked = nullptr) const;
     std::unique_ptr<TEffectiveFile> FindStoredFile(int pointIndex, const std::string& name) const;
 
     // Deletion and shrink.
     void DeleteLastPoint();
     void Shrink();
-
-    int FLoadedPoint = 0;
 
     // Creates the progress object of each long operation; none means silent.
     void SetProgressFactory(ProgressFactory factory) { FProgressFactory = std::move(factory); }
@@ -279,9 +256,6 @@ private:
     std::string FPackedMasks;
     std::string FPackedFolders;
     std::vector<TPoint> FPoints;
-    std::vector<TEffectiveFile> FEffectiveFiles;
-    // name (viewing FEffectiveFiles, which is not changed while indexed) -> first entry
-    std::unordered_map<std::string_view, std::size_t> FEffectiveIndex;
 };
 
 // Writes data to a file (replacing it only once complete), then gives it its date and attributes.

@@ -51,12 +51,12 @@ TBackupReport TPBF::Backup(const TVersion& version, const std::string& descripti
         throw Error("The archive is not open.");
     TBackupScan scan;
     TWorkPool pool; // declared after the scan: its tasks read the scan's sources until it is let go of
-    BuildEffectiveList(PointCount() - 1, quiet);
-    scan = ScanForBackup(*this, pool, quiet);
+    const TEffectiveList newest = EffectiveList(PointCount() - 1, quiet);
+    scan = ScanForBackup(*this, newest, pool, quiet);
     TBackupReport report;
     report.Unreadable = scan.Unreadable;
     report.Skipped = scan.Skipped;
-    if (scan.FilesToBackup.empty() && scan.Found == EffectiveCount())
+    if (scan.FilesToBackup.empty() && scan.Found == static_cast<int>(newest.size()))
         return report;
 
     const auto progress = NewProgress("Backuping files...", quiet);

@@ -14,11 +14,6 @@ void TPBF::DeleteLastPoint() {
         if (item.DonePoint >= deleted)
             item.DonePoint = -1;
     Update(std::move(next));
-    if (FLoadedPoint >= deleted) {
-        FLoadedPoint = -1;
-        FEffectiveFiles.clear();
-        FEffectiveIndex.clear();
-    }
 }
 
 void TPBF::Shrink() {

@@ -9,6 +9,20 @@
 
 namespace vk {
 
+void LocateRecords(TPoint& point) {
+    std::vector<std::int64_t> offsets(point.NewCount + 1u);
+    std::int64_t at = point.Position + RecordsAt(point);
+    for (std::size_t k = 0; k < point.NewCount; ++k) {
+        offsets[k] = at;
+        at += RecordSize(point.DataSizes.at(k));
+    }
+    offsets[point.NewCount] = at;
+    // Records and references must fit the block, or the sizes are damaged.
+    if (at + ReferencesSize(point.RefCount) > std::int64_t{point.Position} + point.BlockSize)
+        throw StreamReadError();
+    point.RecordOffsets = std::move(offsets);
+}
+
 namespace {
 
 constexpr std::size_t kReadPiece = 1 << 20;
@@ -17,19 +31,8 @@ constexpr std::int64_t kRecordSpan = 1 << 20;
 
 // Where each stored record of a block starts, and where the references start after the last.
 const std::vector<std::int64_t>& RecordOffsets(const TPoint& point) {
-    if (point.RecordOffsets.empty()) {
-        std::vector<std::int64_t> offsets(point.NewCount + 1u);
-        std::int64_t at = point.Position + RecordsAt(point);
-        for (std::size_t k = 0; k < point.NewCount; ++k) {
-            offsets[k] = at;
-            at += RecordSize(point.DataSizes[k]);
-        }
-        offsets[point.NewCount] = at;
-        // Records and references must fit the block, or the sizes are damaged.
-        if (at + ReferencesSize(point.RefCount) > std::int64_t{point.Position} + point.BlockSize)
-            throw StreamReadError();
-        point.RecordOffsets = std::move(offsets);
-    }
+    if (point.RecordOffsets.size() != point.NewCount + 1u)
+        throw StreamReadError();
     return point.RecordOffsets;
 }
 
@@ -46,31 +49,22 @@ std::int64_t TPBF::RecordOffset(int pointIndex, int fileIndex) const {
     return RecordOffsets(StoredPoint(pointIndex, fileIndex))[static_cast<std::size_t>(fileIndex)];
 }
 
-void TPBF::BuildEffectiveList(int pointIndex, bool quiet) {
-    if (FLoadedPoint == pointIndex)
-        return;
+TEffectiveList TPBF::EffectiveList(int pointIndex, bool quiet) const {
     auto progress = NewProgress("Building backuped file list...", quiet);
     progress->SetText("");
-    FLoadedPoint = -1;
-    FEffectiveFiles.clear();
-    FEffectiveIndex.clear();
-    if (!FPoints.empty()) {
-        const TPoint& point = PointAt(pointIndex);
-        const int n = point.NewCount;
-        const int m = point.RefCount;
-        std::vector<TFileReference> records;
-        records.reserve(static_cast<std::size_t>(n + m));
-        for (int i = 0; i < n; ++i)
-            records.push_back({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)});
-        const std::vector<TFileReference> refs = PointReferences(pointIndex);
-        records.insert(records.end(), refs.begin(), refs.end());
-        progress->ProgressSetMax(n + m);
-        FEffectiveFiles = ResolveReferences(records, progress.get());
-        FEffectiveIndex.reserve(FEffectiveFiles.size());
-        for (std::size_t k = 0; k < FEffectiveFiles.size(); ++k)
-            FEffectiveIndex.emplace(FEffectiveFiles[k].Name, k);
-    }
-    FLoadedPoint = pointIndex;
+    if (FPoints.empty())
+        return TEffectiveList(pointIndex, {});
+    const TPoint& point = PointAt(pointIndex);
+    const int n = point.NewCount;
+    const int m = point.RefCount;
+    std::vector<TFileReference> records;
+    records.reserve(static_cast<std::size_t>(n + m));
+    for (int i = 0; i < n; ++i)
+        records.push_back({static_cast<std::uint16_t>(pointIndex), static_cast<std::uint16_t>(i)});
+    const std::vector<TFileReference> refs = PointReferences(pointIndex);
+    records.insert(records.end(), refs.begin(), refs.end());
+    progress->ProgressSetMax(n + m);
+    return TEffectiveList(pointIndex, ResolveReferences(records, progress.get()));
 }
 
 namespace {
@@ -165,23 +159,28 @@ TEffectiveFile TPBF::ResolveReference(const TFileReference& reference) const {
     return ResolveReferences({reference}).front();
 }
 
-TDataSpan TPBF::DataSpan(const TEffectiveFile& file) const {
+TStoredData TPBF::StoredData(const TEffectiveFile& file) const {
     const TPoint& point = StoredPoint(file.PointIndex, file.FileIndex);
-    return {RecordOffset(file.PointIndex, file.FileIndex) + kRecordDataAt, point.DataSizes[file.FileIndex]};
+    const std::int64_t length = point.DataSizes[file.FileIndex];
+    return {*this, RecordOffset(file.PointIndex, file.FileIndex) + kRecordDataAt, length,
+            IsPackedData(FCompression, length)};
 }
 
-void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* progress) const {
-    if (span.At + span.Length > FStream->Size())
+void TStoredData::ReadStoredBytes(void* buffer) const {
+    FArchive->ReadStored(buffer, static_cast<std::size_t>(FLength), FAt);
+}
+
+void TStoredData::ReadTo(const ByteSink& sink, TProgress* progress) const {
+    if (FAt + FLength > FArchive->ArchiveSize())
         throw StreamReadError();
-    const bool packed = IsPackedData(FCompression, span.Length);
     std::unique_ptr<Inflater> inflater;
-    std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(span.Length, kReadPiece)));
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(FLength, kReadPiece)));
     // The packed form's length prefix comes with the first piece: one read for a small file.
-    for (std::int64_t done = 0; done < span.Length && !(inflater && inflater->Done());) {
-        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(span.Length - done, kReadPiece));
-        ReadExact(piece.data(), take, span.At + done);
+    for (std::int64_t done = 0; done < FLength && !(inflater && inflater->Done());) {
+        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(FLength - done, kReadPiece));
+        FArchive->ReadStored(piece.data(), take, FAt + done);
         std::size_t skip = 0;
-        if (packed && !inflater) {
+        if (FPacked && !inflater) {
             const auto expected = static_cast<std::int32_t>(LoadLe32(piece.data()));
             if (expected < 0)
                 throw DecompressError();
@@ -194,7 +193,7 @@ void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* pr
             sink(piece.data(), take);
         done += static_cast<std::int64_t>(take);
         if (progress) {
-            progress->ProgressPart(done, span.Length);
+            progress->ProgressPart(done, FLength);
             progress->Poll();
         }
     }
@@ -203,13 +202,14 @@ void TPBF::ReadSpanTo(const TDataSpan& span, const ByteSink& sink, TProgress* pr
 }
 
 // A small file's packed form is never much longer than the file.
-bool TPBF::MayReadWhole(const TDataSpan& span, std::int64_t limit) const {
-    const std::int64_t longest = IsPackedData(FCompression, span.Length) ? limit + limit / 8 + 64 : limit;
-    return span.Length >= 0 && span.Length <= longest;
+bool TStoredData::MayTakeWhole(std::int64_t limit) const {
+    const std::int64_t longest = FPacked ? limit + limit / 8 + 64 : limit;
+    return FLength >= 0 && FLength <= longest;
 }
 
-std::optional<std::string_view> TPBF::UnpackWhole(std::string_view stored, std::int64_t limit, TScratch& out) const {
-    if (!IsPackedData(FCompression, static_cast<std::int64_t>(stored.size())))
+std::optional<std::string_view> TStoredData::UnpackWhole(std::string_view stored, std::int64_t limit,
+                                                         TScratch& out) const {
+    if (!FPacked)
         return stored;
     const auto expected = static_cast<std::int32_t>(LoadLe32(stored.data()));
     if (expected < 0 || expected > limit)
@@ -221,29 +221,24 @@ std::optional<std::string_view> TPBF::UnpackWhole(std::string_view stored, std::
     return std::string_view(content, size);
 }
 
-void TPBF::ReadFileDataTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {
-    ReadSpanTo(DataSpan(file), sink, progress);
+void TPBF::ReadContentTo(const TEffectiveFile& file, const ByteSink& sink, TProgress* progress) const {
+    StoredData(file).ReadTo(sink, progress);
 }
 
-std::string TPBF::ReadFileData(const TEffectiveFile& file) const {
+std::string TPBF::ReadContent(const TEffectiveFile& file) const {
     std::string data;
-    ReadFileDataTo(file, [&data](const char* p, std::size_t n) { data.append(p, n); });
+    ReadContentTo(file, [&data](const char* p, std::size_t n) { data.append(p, n); });
     return data;
 }
 
-void TPBF::ExtractFile(const std::string& folder, const TEffectiveFile& file, bool keepPaths, TProgress* progress) {
-    TTargetFolders folders;
-    ExtractFileTo(TTargetFile(folder, file.Name, keepPaths, folders), file, progress);
-}
-
-void TPBF::ExtractFileTo(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress,
-                         const std::string* unpacked) const {
+void TPBF::ExtractFile(const TTargetFile& target, const TEffectiveFile& file, TProgress* progress,
+                       const std::string* unpacked) const {
     target.Write(
         [&](const ByteSink& sink) {
             if (unpacked)
                 sink(unpacked->data(), unpacked->size());
             else
-                ReadFileDataTo(file, sink, progress);
+                ReadContentTo(file, sink, progress);
         },
         file.FileDate, file.Attributes);
 }

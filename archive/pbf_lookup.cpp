@@ -1,4 +1,4 @@
-// Lookups on the archive's effective list and exclusions: what the backup's scan compares with.
+// The archive's exclusions: what the backup's scan leaves out.
 
 #include "archive/pbf.h"
 #include "support/masks.h"
@@ -8,23 +8,6 @@
 #include <algorithm>
 
 namespace vk {
-
-// Names are unique in an effective list, so the first entry with the name is the only candidate.
-const TEffectiveFile* TPBF::FindByDigest(const std::string& name, const TMD5Digest& digest) const {
-    const auto found = FEffectiveIndex.find(name);
-    if (found == FEffectiveIndex.end())
-        return nullptr;
-    const TEffectiveFile& file = FEffectiveFiles[found->second];
-    return DigestsEqual(file.Digest, digest) ? &file : nullptr;
-}
-
-const TEffectiveFile* TPBF::FindByDateSize(const std::string& name, std::int64_t size, double fileDate) const {
-    const auto found = FEffectiveIndex.find(name);
-    if (found == FEffectiveIndex.end())
-        return nullptr;
-    const TEffectiveFile& file = FEffectiveFiles[found->second];
-    return file.Size == size && file.FileDate == fileDate ? &file : nullptr;
-}
 
 bool TPBF::IsMaskExcluded(const std::string& fileName) const {
     return std::any_of(FProperties.ExcludeMasks.begin(), FProperties.ExcludeMasks.end(),

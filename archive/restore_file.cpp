@@ -1,6 +1,7 @@
 #include "archive/restore_file.h"
 
 #include "archive/pbf_format.h"
+#include "archive/restore_places.h"
 #include "support/daycount.h"
 #include "support/errors.h"
 
@@ -420,11 +421,11 @@ bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* dat
 
 TTargetFile::TTargetFile(const std::string& root, const std::string& storedName, bool keepPaths,
                          TTargetFolders& folders) {
-    std::vector<std::string> parts = SafeNameComponents(storedName);
-    FName = std::move(parts.back());
-    parts.pop_back();
-    if (!keepPaths)
-        parts.clear();
+    TStoredPlace place;
+    if (const TRefusal refusal = PlaceStoredName(storedName, keepPaths, place); refusal != TRefusal::None)
+        throw Error("Refused to restore \"" + storedName + "\": " + RefusalText(refusal));
+    const std::vector<std::string> parts(place.Folders.begin(), place.Folders.end());
+    FName = place.Name;
     FPath = root;
     for (const std::string& part : parts)
         FPath += part + "/";

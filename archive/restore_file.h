@@ -102,8 +102,9 @@ void WriteLinkInFolder(int folderFd, const std::string& name, const std::string&
 bool WriteNewFileInFolder(int folderFd, const std::string& name, const char* data, std::size_t size, double fileDate,
                           std::int32_t attributes);
 
-// One stored file's place below a restore target: the folder it goes into, opened (and created
-// when missing) through `folders`, and what is there now.
+// One stored file's place below a restore target (PlaceStoredName): the folder it goes into, opened
+// (and created when missing) through `folders`, and what is there now. Throws for a name a
+// restore refuses.
 class TTargetFile {
 public:
     TTargetFile(const std::string& root, const std::string& storedName, bool keepPaths, TTargetFolders& folders);

@@ -29,13 +29,21 @@ struct THashedPlace {
     bool operator<(const THashedPlace& other) const { return Hash < other.Hash; }
 };
 
-bool HasLongPart(const std::vector<std::string_view>& parts, bool keepPaths) {
-    if (!keepPaths)
-        return parts.back().size() > NAME_MAX;
-    return std::any_of(parts.begin(), parts.end(), [](std::string_view part) { return part.size() > NAME_MAX; });
-}
-
 } // namespace
+
+TRefusal PlaceStoredName(std::string_view storedName, bool keepPaths, TStoredPlace& place) {
+    std::vector<std::string_view>& parts = place.Folders;
+    if (!SafeNameParts(storedName, parts))
+        return TRefusal::LeavesTarget;
+    place.Name = parts.back();
+    parts.pop_back();
+    if (!keepPaths)
+        parts.clear();
+    const auto isLong = [](std::string_view part) { return part.size() > NAME_MAX; };
+    if (isLong(place.Name) || std::any_of(parts.begin(), parts.end(), isLong))
+        return TRefusal::LongPart;
+    return TRefusal::None;
+}
 
 std::string RefusalText(TRefusal refusal) {
     switch (refusal) {
@@ -73,25 +81,19 @@ TRestorePlaces::TRestorePlaces(const std::vector<TEffectiveFile>& files, bool ke
     int lastFolder = 0;
     std::vector<THashedPlace> hashed;
     hashed.reserve(files.size());
-    std::vector<std::string_view> parts;
+    TStoredPlace stored;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string_view name = files[i].Name;
-        if (!SafeNameParts(name, parts)) {
-            FRefusals[i] = TRefusal::LeavesTarget;
+        FRefusals[i] = PlaceStoredName(name, keepPaths, stored);
+        if (FRefusals[i] != TRefusal::None)
             continue;
-        }
-        if (HasLongPart(parts, keepPaths)) {
-            FRefusals[i] = TRefusal::LongPart;
-            continue;
-        }
         TPlace& place = FPlaces[i];
-        place.Name = parts.back();
+        place.Name = stored.Name;
         place.Folder = 0;
-        if (keepPaths && parts.size() > 1) {
+        if (!stored.Folders.empty()) {
             const std::string_view storedFolder = name.substr(0, name.size() - place.Name.size());
             if (storedFolder != lastStoredFolder) {
-                parts.pop_back();
-                lastFolder = folderOf(parts);
+                lastFolder = folderOf(stored.Folders);
                 lastStoredFolder = storedFolder;
             }
             place.Folder = lastFolder;

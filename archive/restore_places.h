@@ -22,6 +22,18 @@ enum class TRefusal : std::uint8_t {
 // The reason a user reads, as the end of a sentence naming the file ("... cannot be restored: ").
 std::string RefusalText(TRefusal refusal);
 
+// Where a stored name lands below a restore target: the folders it goes into (none without
+// paths) and its file name, as views into the name.
+struct TStoredPlace {
+    std::vector<std::string_view> Folders;
+    std::string_view Name;
+};
+
+// The one rule for where a stored name lands, for a restore run (TRestorePlaces) and for one file
+// (TTargetFile): fills `place` and gives what a restore refuses in the name itself (LeavesTarget,
+// LongPart), else None.
+TRefusal PlaceStoredName(std::string_view storedName, bool keepPaths, TStoredPlace& place);
+
 // Where the files of a restore run go below the target, worked out once for the whole run: each
 // file's folder and name, whether the run refuses it, and whether its place is its own (no other
 // file of the run goes there, and the run makes no folder there), so that it may be written in

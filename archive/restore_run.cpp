@@ -70,12 +70,12 @@ std::string RestoreFailureList(const std::vector<TRestoreFailure>& failures) {
 }
 
 TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder,
-                             bool keepPaths, TProgress& progress, const TOverwriteQuestionAsk& ask,
+                             const TRestoreOptions& options, TProgress& progress, const TOverwriteQuestionAsk& ask,
                              const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     TRestoreOutcome outcome;
-    int lastChoice = ocNone;
+    int lastChoice = options.Overwrite;
     TTargetFolders folders(RunLeftovers(files));
-    const TAheadTarget aheadTarget{targetFolder, keepPaths, &folders};
+    const TAheadTarget aheadTarget{targetFolder, options, &folders};
     TUnpackAhead ahead(pbf, files, &aheadTarget);
     const TRestorePlaces& places = ahead.Places();
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -87,9 +87,9 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
         std::optional<std::string> failure;
         if (places.Refusal(i) != TRefusal::None) {
             failure = RefusalText(places.Refusal(i));
-        } else if (!next.Written) {
+        } else if (next.State != TAheadFile::TState::Written) {
             try {
-                const TTargetFile target(targetFolder, file.Name, keepPaths, folders);
+                const TTargetFile target(targetFolder, file.Name, options.KeepPaths, folders);
                 if (target.Existing()) {
                     const TOverwriteQuestion question{file.Name,
                                                       file.Size,
@@ -105,7 +105,7 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
                     }
                 }
                 if (action == TOverwriteAction::Write)
-                    pbf.ExtractFileTo(target, file, &progress, next.Unpacked());
+                    pbf.ExtractFile(target, file, &progress, next.Unpacked());
             } catch (const std::exception& e) {
                 failure = FailureReason(e);
             }
@@ -120,17 +120,16 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
     return outcome;
 }
 
-TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
+TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, const TEffectiveList& list, TRestoreTree& tree,
+                                    const std::string& targetFolder, const TRestoreOptions& options,
                                     TProgress& progress, const TRestoreRunHooks& hooks) {
     const std::vector<int> nodes = tree.CheckedFiles();
-    // The tree holds positions in its point's list; the archive may have built another since.
-    pbf.BuildEffectiveList(tree.PointIndex(), true);
     std::vector<TEffectiveFile> files;
     files.reserve(nodes.size());
     for (const int node : nodes)
-        files.push_back(pbf.GetEffectiveFile(tree.Node(node).EffectiveIndex));
+        files.push_back(list.Files().at(static_cast<std::size_t>(tree.Node(node).EffectiveIndex)));
     return RestoreFiles(
-        pbf, files, targetFolder, keepPaths, progress, hooks.Ask,
+        pbf, files, targetFolder, options, progress, hooks.Ask,
         [&](std::size_t i) {
             if (hooks.OnFile)
                 hooks.OnFile(nodes[i]);

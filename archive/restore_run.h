@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/overwrite.h"
+#include "archive/restore_options.h"
 #include "archive/restore_tree.h"
 #include "support/progress.h"
 
@@ -59,20 +60,21 @@ struct TRestoreOutcome {
 // per file with its name (folders separated by '/') and the reason; lines end in CR LF.
 std::string RestoreFailureList(const std::vector<TRestoreFailure>& failures);
 
-// Writes `files` in order below `targetFolder` (trailing '/'), with their sub-folders when
-// `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through `ask`;
+// Writes `files` in order below `targetFolder` (trailing '/') as `options` say. A file that exists
+// there is decided by DecideOverwrite, asking through `ask` unless the options answer for it;
 // `done` hears of every file written or left. A file the run refuses (TRestorePlaces) or cannot
 // unpack or write is listed among the failures and the run goes on; nothing of it is left under
 // its name. When the answer was Stop, that file and the ones after it are not reached.
 TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files, const std::string& targetFolder,
-                             bool keepPaths, TProgress& progress, const TOverwriteQuestionAsk& ask,
+                             const TRestoreOptions& options, TProgress& progress, const TOverwriteQuestionAsk& ask,
                              const std::function<void(std::size_t index)>& starting, const TRestoreDone& done);
 
-// Writes every ticked file of the tree below `targetFolder` (trailing '/'), with its sub-folders
-// when `keepPaths`. A file that exists there is decided by DecideOverwrite, asking through the
-// hooks; every file written or left is unticked, so the failures and, when the user stopped the
-// run, that file and the ones after it stay ticked.
-TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, TRestoreTree& tree, const std::string& targetFolder, bool keepPaths,
+// Writes every ticked file of the tree below `targetFolder` (trailing '/') as `options` say;
+// `list` is the effective list the tree was made from. A file that exists there is decided by
+// DecideOverwrite, asking through the hooks; every file written or left is unticked, so the failures and, when the user
+// stopped the run, that file and the ones after it stay ticked.
+TRestoreOutcome RestoreCheckedFiles(TPBF& pbf, const TEffectiveList& list, TRestoreTree& tree,
+                                    const std::string& targetFolder, const TRestoreOptions& options,
                                     TProgress& progress, const TRestoreRunHooks& hooks);
 
 } // namespace vk

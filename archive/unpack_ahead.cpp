@@ -24,33 +24,49 @@ constexpr std::chrono::milliseconds kNap{1};
 // content in memory past the record's size and let the writer stream it instead.
 struct TBeyondSize {};
 
-// The content of a small file: in `unpacked` (or the stored bytes themselves) when taken whole,
-// otherwise streamed into `kept`; nothing when it outgrows its record's size. `stored`: the span's
-// bytes when they were read together with others' (see StoredRuns), else they are read into `alone`.
-std::optional<std::string_view> Unpack(const TPBF& pbf, const TDataSpan& span, std::int64_t size,
-                                       std::optional<std::string_view> stored, TScratch& alone, TScratch& unpacked,
-                                       std::optional<std::string>& kept) {
-    if (!stored && pbf.MayReadWhole(span, size)) {
-        const auto length = static_cast<std::size_t>(span.Length);
-        char* bytes = alone.Reserve(length);
-        pbf.ReadStored(bytes, length, span.At);
+// One small file to unpack, and the worker's memory to do it in.
+struct TUnpackInput {
+    const TStoredData& Data;
+    std::int64_t Size = 0;                  // its record's size: the most the content may be
+    std::optional<std::string_view> Stored; // its bytes when read together with others' (StoredRuns)
+    TScratch& Alone;                        // for its bytes otherwise
+    TScratch& Unpacked;                     // for the content taken whole
+};
+
+// What became of it: the content in the worker's memory (or the stored bytes themselves) when
+// taken whole, otherwise streamed into a string of its own; neither when it outgrew its size.
+struct TUnpackResult {
+    std::optional<std::string_view> InMemory;
+    std::optional<std::string> Streamed;
+
+    bool Fits() const { return InMemory || Streamed; }
+    std::string_view Content() const { return Streamed ? std::string_view(*Streamed) : *InMemory; }
+};
+
+TUnpackResult Unpack(const TUnpackInput& in) {
+    std::optional<std::string_view> stored = in.Stored;
+    if (!stored && in.Data.MayTakeWhole(in.Size)) {
+        const auto length = static_cast<std::size_t>(in.Data.Length());
+        char* bytes = in.Alone.Reserve(length);
+        in.Data.ReadStoredBytes(bytes);
         stored = std::string_view(bytes, length);
     }
-    if (stored)
-        if (const std::optional<std::string_view> whole = pbf.UnpackWhole(*stored, size, unpacked))
-            return whole;
+    TUnpackResult result;
+    if (stored && (result.InMemory = in.Data.UnpackWhole(*stored, in.Size, in.Unpacked)))
+        return result;
     std::string content;
-    content.reserve(static_cast<std::size_t>(size));
+    content.reserve(static_cast<std::size_t>(in.Size));
     try {
-        pbf.ReadSpanTo(span, [&content, size](const char* data, std::size_t length) {
-            if (static_cast<std::int64_t>(content.size() + length) > size)
+        in.Data.ReadTo([&content, &in](const char* data, std::size_t length) {
+            if (static_cast<std::int64_t>(content.size() + length) > in.Size)
                 throw TBeyondSize{};
             content.append(data, length);
         });
     } catch (const TBeyondSize&) {
-        return std::nullopt;
+        return result;
     }
-    return *(kept = std::move(content));
+    result.Streamed = std::move(content);
+    return result;
 }
 
 bool Ahead(const TEffectiveFile& file) {
@@ -60,15 +76,15 @@ bool Ahead(const TEffectiveFile& file) {
 } // namespace
 
 const std::string* TAheadFile::Unpacked() const {
-    if (Error)
+    if (State == TState::Failed)
         std::rethrow_exception(Error);
-    return Content ? &*Content : nullptr;
+    return State == TState::Unpacked ? &Content : nullptr;
 }
 
 TUnpackAhead::TUnpackAhead(const TPBF& pbf, const std::vector<TEffectiveFile>& files, const TAheadTarget* target)
     : FPBF(pbf), FFiles(files), FTarget(target) {
     if (FTarget && FTarget->Folders)
-        FPlaces.emplace(files, FTarget->KeepPaths);
+        FPlaces.emplace(files, FTarget->Options.KeepPaths);
     Fill();
 }
 
@@ -79,7 +95,7 @@ TUnpackAhead::~TUnpackAhead() {
             continue;
         pending.Batch->Done.wait();
         const TAheadFile& file = pending.Batch->Files[pending.Slot];
-        if (file.Written)
+        if (file.State == TAheadFile::TState::Written)
             ::unlinkat(file.Folder->get(), std::string(FPlaces->Of(FTaken + k).Name).c_str(), 0);
     }
 }
@@ -101,7 +117,7 @@ bool TUnpackAhead::WriteInFreePlace(const TJob& job, std::string_view content, T
         if (!WriteNewFileInFolder(folder.Folder->get(), name, content.data(), content.size(), job.File->FileDate,
                                   job.File->Attributes))
             return false;
-        result.Written = true;
+        result.State = TAheadFile::TState::Written;
         result.Folder = folder.Folder;
         return true;
     } catch (const std::exception&) {
@@ -114,9 +130,7 @@ bool TUnpackAhead::WriteInFreePlace(const TJob& job, std::string_view content, T
 // cannot be read leaves its jobs to be read one by one, each with its own error.
 std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std::vector<TJob>& jobs,
                                                                       TScratch& bytes) const {
-    const auto joins = [&](std::size_t i) {
-        return !jobs[i].Error && FPBF.MayReadWhole(jobs[i].Span, jobs[i].File->Size);
-    };
+    const auto joins = [&](std::size_t i) { return !jobs[i].Error && jobs[i].Data.MayTakeWhole(jobs[i].File->Size); };
     struct TRun {
         std::size_t First;
         TReadRun Run;
@@ -130,23 +144,23 @@ std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std:
             continue;
         }
         const TReadRun run = ReadRunFrom(
-            first, jobs.size(), [&](std::size_t i) { return jobs[i].Span.At; },
-            [&](std::size_t i) { return jobs[i].Span.At + jobs[i].Span.Length; }, kRunGap, kRunBytes, joins);
+            first, jobs.size(), [&](std::size_t i) { return jobs[i].Data.At(); },
+            [&](std::size_t i) { return jobs[i].Data.At() + jobs[i].Data.Length(); }, kRunGap, kRunBytes, joins);
         if (run.End - first > 1) {
             runs.push_back({first, run, total});
-            total += static_cast<std::size_t>(run.To - jobs[first].Span.At);
+            total += static_cast<std::size_t>(run.To - jobs[first].Data.At());
         }
         first = run.End;
     }
     std::vector<std::optional<std::string_view>> of(jobs.size());
     char* const into = bytes.Reserve(total);
     for (const TRun& run : runs) {
-        const std::int64_t from = jobs[run.First].Span.At;
+        const std::int64_t from = jobs[run.First].Data.At();
         try {
             FPBF.ReadStored(into + run.At, static_cast<std::size_t>(run.Run.To - from), from);
             for (std::size_t i = run.First; i < run.Run.End; ++i)
-                of[i] = std::string_view(into + run.At + (jobs[i].Span.At - from),
-                                         static_cast<std::size_t>(jobs[i].Span.Length));
+                of[i] = std::string_view(into + run.At + (jobs[i].Data.At() - from),
+                                         static_cast<std::size_t>(jobs[i].Data.Length()));
         } catch (const std::exception&) {
         }
     }
@@ -156,19 +170,23 @@ std::vector<std::optional<std::string_view>> TUnpackAhead::StoredRuns(const std:
 TAheadFile TUnpackAhead::UnpackAndWrite(const TJob& job, std::optional<std::string_view> stored, TWorkerMemory& memory,
                                         TOpenFolder& folder) const {
     TAheadFile result;
-    std::optional<std::string_view> content;
+    TUnpackResult unpacked;
     try {
         if (job.Error)
             std::rethrow_exception(job.Error);
-        content = Unpack(FPBF, job.Span, job.File->Size, stored, memory.Alone, memory.Unpacked, result.Content);
+        unpacked = Unpack({job.Data, job.File->Size, stored, memory.Alone, memory.Unpacked});
     } catch (...) {
+        result.State = TAheadFile::TState::Failed;
         result.Error = std::current_exception();
         return result;
     }
-    if (!content || (job.Write && WriteInFreePlace(job, *content, folder, result)))
+    if (!unpacked.Fits() || (job.Write && WriteInFreePlace(job, unpacked.Content(), folder, result)))
         return result;
-    if (!result.Content)
-        result.Content.emplace(*content);
+    result.State = TAheadFile::TState::Unpacked;
+    if (unpacked.Streamed)
+        result.Content = std::move(*unpacked.Streamed);
+    else
+        result.Content.assign(*unpacked.InMemory);
     return result;
 }
 
@@ -187,9 +205,9 @@ void TUnpackAhead::Fill() {
         while (FNext < FFiles.size() && Ahead(FFiles[FNext]) && jobs.size() < kBatchFiles && bytes < kBatchBytes) {
             const std::size_t index = FNext++;
             TJob job{index, &FFiles[index], {}, FPlaces && FPlaces->OwnPlace(index), nullptr};
-            // Locating the data reads shared state of the archive object: done here, not on a worker.
+            // Located here, so that the run reads neighbours together; a failure is the file's error.
             try {
-                job.Span = FPBF.DataSpan(*job.File);
+                job.Data = FPBF.StoredData(*job.File);
             } catch (...) {
                 job.Error = std::current_exception();
             }
@@ -213,8 +231,10 @@ void TUnpackAhead::Fill() {
                               })
                               .share();
         } catch (...) {
-            for (TAheadFile& file : batch->Files)
+            for (TAheadFile& file : batch->Files) {
+                file.State = TAheadFile::TState::Failed;
                 file.Error = std::current_exception();
+            }
             std::promise<void> failed;
             failed.set_value();
             batch->Done = failed.get_future().share();

@@ -2,6 +2,7 @@
 
 #include "archive/pbf.h"
 #include "archive/restore_file.h"
+#include "archive/restore_options.h"
 #include "archive/restore_places.h"
 #include "support/workpool.h"
 
@@ -20,17 +21,22 @@ namespace vk {
 // Where the files of a run go, for files the workers may write themselves.
 struct TAheadTarget {
     std::string Root; // trailing '/'
-    bool KeepPaths = true;
+    TRestoreOptions Options;
     TTargetFolders* Folders = nullptr;
 };
 
 // What the workers made of one file.
 struct TAheadFile {
-    std::optional<std::string> Content; // nothing: the writer streams the file itself
-    bool Written = false;               // already restored: its place was free
-    std::exception_ptr Error;           // reading it failed; thrown by Unpacked() only
-
-    TTargetFolders::TFolder Folder; // where a written file went, to take it back
+    enum class TState : std::uint8_t {
+        Stream,   // not read ahead: the writer streams the file itself
+        Unpacked, // its content is in Content
+        Written,  // already restored, into Folder: its place was free
+        Failed,   // reading it failed with Error, thrown by Unpacked() only
+    };
+    TState State = TState::Stream;
+    std::string Content;
+    TTargetFolders::TFolder Folder; // to take a written file back
+    std::exception_ptr Error;
 
     // The content read ahead, or nothing; throws the error of reading it.
     const std::string* Unpacked() const;
@@ -60,7 +66,7 @@ private:
     struct TJob {
         std::size_t Index = 0;
         const TEffectiveFile* File = nullptr;
-        TDataSpan Span{};
+        TStoredData Data;
         bool Write = false;
         std::exception_ptr Error; // locating its data failed
     };

@@ -13,17 +13,16 @@ int RunCat(const TArgs& args) {
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
     const std::string name = ToStoredName(args.Positional()[2]);
-    pbf->BuildEffectiveList(point, true);
-    for (const TEffectiveFile& file : pbf->EffectiveFiles())
-        if (file.Name == name) {
-            ReadingStoredFile(file, [&] {
-                pbf->ReadFileDataTo(file, [](const char* data, std::size_t size) {
-                    if (!WriteAll(STDOUT_FILENO, data, size))
-                        throw Error(std::string("Cannot write to standard output: ") + std::strerror(errno));
-                });
+    const TEffectiveList files = pbf->EffectiveList(point, true);
+    if (const TEffectiveFile* file = files.Find(name)) {
+        ReadingStoredFile(*file, [&] {
+            pbf->ReadContentTo(*file, [](const char* data, std::size_t size) {
+                if (!WriteAll(STDOUT_FILENO, data, size))
+                    throw Error(std::string("Cannot write to standard output: ") + std::strerror(errno));
             });
-            return kExitOk;
-        }
+        });
+        return kExitOk;
+    }
     throw Error(QuotedName(args.Positional()[2], true) + " is not in restore point " + args.Positional()[1] + ".");
 }
 

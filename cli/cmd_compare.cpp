@@ -19,7 +19,7 @@ std::string StoredVersion(const TPBF& pbf, const std::string& name, const std::s
     for (int point = ParsePointIndex(pointText, pbf); point >= 0; --point)
         if (auto file = pbf.FindStoredFile(point, name)) {
             std::string data;
-            ReadingStoredFile(*file, [&] { data = pbf.ReadFileData(*file); });
+            ReadingStoredFile(*file, [&] { data = pbf.ReadContent(*file); });
             return data;
         }
     throw Error(QuotedName(ShownName(name), true) + " is not stored in restore point " + pointText + " or before it.");

@@ -23,8 +23,8 @@ int OverwriteChoice(const std::string& mode) {
 }
 
 // The files the NAMEs stand for: the file of that name, or every file below the folder of that name.
-std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vector<std::string>& names) {
-    std::vector<bool> taken(pbf.EffectiveFiles().size());
+std::vector<TEffectiveFile> Selection(const TEffectiveList& list, const std::vector<std::string>& names) {
+    std::vector<bool> taken(list.size());
     std::vector<TEffectiveFile> selected;
     for (const std::string& name : names) {
         std::string stored = ToStoredName(name);
@@ -33,7 +33,7 @@ std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vec
         const std::string folder = stored + kStoredSeparator;
         bool found = false;
         for (std::size_t i = 0; i < taken.size(); ++i) {
-            const TEffectiveFile& file = pbf.EffectiveFiles()[i];
+            const TEffectiveFile& file = list[i];
             if (!stored.empty() && (file.Name == stored || file.Name.rfind(folder, 0) == 0)) {
                 found = true;
                 if (!taken[i])
@@ -43,7 +43,7 @@ std::vector<TEffectiveFile> Selection(const TPBF& pbf, int point, const std::vec
         }
         if (!found)
             throw Error(QuotedName(name, true) + " is neither a file nor a folder of restore point " +
-                        std::to_string(point) + ".");
+                        std::to_string(list.Point()) + ".");
     }
     return selected;
 }
@@ -70,16 +70,15 @@ std::vector<TEffectiveFile> FirstOfEachName(const std::vector<TEffectiveFile>& f
 } // namespace
 
 int RunRestore(const TArgs& args) {
-    const int choice = OverwriteChoice(args.Value("--overwrite", "skip"));
-    const bool keepPaths = !args.Flag("--no-paths");
+    const TRestoreOptions options{!args.Flag("--no-paths"), OverwriteChoice(args.Value("--overwrite", "skip"))};
     auto pbf = OpenArchive(args.Positional()[0], TAccess::Read);
     const int point = ParsePointIndex(args.Positional()[1], *pbf);
-    pbf->BuildEffectiveList(point, true);
+    const TEffectiveList list = pbf->EffectiveList(point, true);
     // The point's own list unless NAMEs or --no-paths narrow it.
-    const std::vector<TEffectiveFile>* files = &pbf->EffectiveFiles();
+    const std::vector<TEffectiveFile>* files = &list.Files();
     std::vector<TEffectiveFile> narrowed;
     if (args.Positional().size() > 2) {
-        narrowed = Selection(*pbf, point, {args.Positional().begin() + 2, args.Positional().end()});
+        narrowed = Selection(list, {args.Positional().begin() + 2, args.Positional().end()});
         files = &narrowed;
     }
     const std::string root = AbsoluteFolder(args.Value("--to"));
@@ -92,16 +91,12 @@ int RunRestore(const TArgs& args) {
     progress->Show();
 
     int restored = 0, skipped = 0;
-    if (!keepPaths) {
+    if (!options.KeepPaths) {
         narrowed = FirstOfEachName(*files, skipped);
         files = &narrowed;
     }
     const TRestoreOutcome outcome = RestoreFiles(
-        *pbf, *files, root, keepPaths, *progress,
-        [choice](const TOverwriteQuestion&, int) {
-            return TOverwriteAnswer{choice, true};
-        },
-        nullptr,
+        *pbf, *files, root, options, *progress, nullptr, nullptr,
         [&](std::size_t, TOverwriteAction action) { ++(action == TOverwriteAction::Write ? restored : skipped); });
     progress.reset();
     std::printf("%d files restored, %d skipped", restored, skipped);

@@ -82,10 +82,10 @@ std::string PointsJson(const TPBF& pbf) {
     return json.Text();
 }
 
-std::string FilesJson(const TPBF& pbf) {
+std::string FilesJson(const TPBF& pbf, const TEffectiveList& files) {
     TJsonWriter json;
     json.BeginArray();
-    for (const TEffectiveFile& file : pbf.EffectiveFiles()) {
+    for (const TEffectiveFile& file : files) {
         json.BeginObject().Member("name", ToNativeName(file.Name));
         FileMembers(json, pbf, file);
         json.Member("stored_in", static_cast<int>(file.PointIndex)).EndObject();

@@ -15,8 +15,8 @@ namespace vk::cli {
 
 std::string InfoJson(const TPBF& pbf);
 std::string PointsJson(const TPBF& pbf);
-// The effective list of the restore point built last.
-std::string FilesJson(const TPBF& pbf);
+// The files of a restore point, as `files` lists them.
+std::string FilesJson(const TPBF& pbf, const TEffectiveList& files);
 std::string HistoryJson(const TPBF& pbf, const std::string& storedName);
 std::string FindJson(const TPBF& pbf, const std::vector<TFoundVersion>& found);
 std::string CheckJson(const std::vector<TFinding>& findings);

@@ -58,20 +58,20 @@ private:
 void ReadPoint(vk::TPBF& pbf, int point) {
     (void)vk::FormatDayCount(pbf.PointDate(point));
     (void)pbf.PointVersionText(point);
-    pbf.BuildEffectiveList(point, true);
-    for (const vk::TEffectiveFile& file : pbf.EffectiveFiles()) {
+    const vk::TEffectiveList files = pbf.EffectiveList(point, true);
+    for (const vk::TEffectiveFile& file : files) {
         (void)vk::FormatDayCount(file.FileDate);
         (void)vk::DayCountToFileTime(file.FileDate);
         try {
-            (void)pbf.ReadFileData(file);
+            (void)pbf.ReadContent(file);
         } catch (const vk::Error&) {
         }
     }
     // The history of a few of its files (the viewer asks every restore point for one name).
-    const std::size_t names = std::min<std::size_t>(pbf.EffectiveFiles().size(), 16);
+    const std::size_t names = std::min<std::size_t>(files.size(), 16);
     for (std::size_t i = 0; i < names; ++i)
         for (int p = 0; p < pbf.PointCount(); ++p)
-            (void)pbf.FindStoredFile(p, pbf.EffectiveFiles()[i].Name);
+            (void)pbf.FindStoredFile(p, files[i].Name);
 }
 
 } // namespace

@@ -118,10 +118,10 @@ int main(int argc, char** argv) {
             pbf.Open();
             QElapsedTimer timer;
             timer.start();
-            pbf.BuildEffectiveList(1, true);
+            const TEffectiveList list = pbf.EffectiveList(1, true);
             listTimes.push_back(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            TRestoreTree tree(pbf.ProjectName(), 1, pbf.EffectiveFiles());
+            TRestoreTree tree(pbf.ProjectName(), 1, list.Files());
             treeTimes.push_back(timer.nsecsElapsed() / 1e6);
         }
         // The whole: the dialog as the program opens it, with its progress window.
@@ -138,8 +138,9 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             dialogTimes.push_back(timer.nsecsElapsed() / 1e6);
             dialogCpu.push_back(ProcessCpuMs() - cpu);
-            if (run == 0 && pbf.EffectiveCount() != files) {
-                std::fprintf(stderr, "the restore point holds %d files, not %d\n", pbf.EffectiveCount(), files);
+            const int shown = dialog.Files() ? static_cast<int>(dialog.Files()->size()) : -1;
+            if (run == 0 && shown != files) {
+                std::fprintf(stderr, "the restore point holds %d files, not %d\n", shown, files);
                 return 1;
             }
         }

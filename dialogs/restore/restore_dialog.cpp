@@ -44,8 +44,9 @@ void TRestoreDialog::SetFileViewOpener(TFileViewOpener opener) {
     FileViewOpener() = opener ? std::move(opener) : ExecFileView;
 }
 
-TRestoreDialog::TRestoreDialog(QWidget* parent, TPBF& pbf, int pointIndex)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FPBF(pbf), FPointIndex(pointIndex) {
+TRestoreDialog::TRestoreDialog(QWidget* parent, TPBF& pbf, int pointIndex, std::shared_ptr<const TEffectiveList> opened)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FPBF(pbf), FPointIndex(pointIndex),
+      FFiles(std::move(opened)) {
     setObjectName("frmVKRestore");
     setWindowTitle("Restore");
 
@@ -124,9 +125,11 @@ void TRestoreDialog::showEvent(QShowEvent* event) {
 bool TRestoreDialog::FormShow() {
     std::unique_ptr<TRestoreTree> tree;
     try {
-        FPBF.BuildEffectiveList(FPointIndex, false);
-        tree = std::make_unique<TRestoreTree>(FPBF.ProjectName(), FPointIndex, FPBF.EffectiveFiles());
+        if (!FFiles || FFiles->Point() != FPointIndex)
+            FFiles = std::make_shared<const TEffectiveList>(FPBF.EffectiveList(FPointIndex, false));
+        tree = std::make_unique<TRestoreTree>(FPBF.ProjectName(), FPointIndex, FFiles->Files());
     } catch (const std::exception& e) {
+        FFiles.reset();
         ErrorBox(this, "Error!", QString::fromStdString(e.what()));
         return false;
     }
@@ -250,7 +253,8 @@ void TRestoreDialog::RunRestore() {
     };
     hooks.OnUnchecked = [this](int node) { FRunUnchecked.push_back(node); };
     FCancelled = false;
-    const TRestoreOutcome outcome = RestoreCheckedFiles(FPBF, tree, target, cbPath->isChecked(), *FProgress, hooks);
+    const TRestoreOutcome outcome =
+        RestoreCheckedFiles(FPBF, *FFiles, tree, target, {cbPath->isChecked()}, *FProgress, hooks);
     FCancelled = !outcome.Finished;
     if (!outcome.Failures.empty()) {
         follow.stop();
@@ -272,9 +276,10 @@ void TRestoreDialog::FollowRun() {
     FRunUnchecked.clear();
 }
 
-void ExecRestoreDialog(QWidget* owner, TPBF& pbf, int pointIndex) {
-    TRestoreDialog dialog(owner, pbf, pointIndex);
+void ExecRestoreDialog(QWidget* owner, TPBF& pbf, int pointIndex, std::shared_ptr<const TEffectiveList>& opened) {
+    TRestoreDialog dialog(owner, pbf, pointIndex, opened);
     dialog.exec();
+    opened = dialog.Files();
 }
 
 } // namespace vk

@@ -14,6 +14,7 @@ namespace vk {
 
 class TProgressWindow;
 class TOverwriteDialog;
+class TEffectiveList;
 class TPBF;
 class TRestoreTreeModel;
 
@@ -26,13 +27,16 @@ using TFileViewOpener = std::function<void(QWidget* owner, TPBF& pbf, const std:
 class TRestoreDialog : public QDialog {
     Q_OBJECT
 public:
-    TRestoreDialog(QWidget* parent, TPBF& pbf, int pointIndex);
+    // `opened`, when it is the list of `pointIndex`, is shown without reading the archive again.
+    TRestoreDialog(QWidget* parent, TPBF& pbf, int pointIndex, std::shared_ptr<const TEffectiveList> opened = nullptr);
     ~TRestoreDialog() override;
 
     static void SetFileViewOpener(TFileViewOpener opener);
 
     TRestoreTreeModel* Model() const { return FModel; }
     bool Cancelled() const { return FCancelled; }
+    // The restore point's list, once shown; null when it could not be read.
+    const std::shared_ptr<const TEffectiveList>& Files() const { return FFiles; }
     int FileCount() const { return FFileCount; }
 
     void btnRestoreClick();
@@ -68,6 +72,7 @@ private:
     void RunRestore();
     void FollowRun();
 
+    std::shared_ptr<const TEffectiveList> FFiles; // what the tree was made from
     TRestoreTreeModel* FModel = nullptr;
     int FRunNode = -1;              // the file the run is at
     std::vector<int> FRunUnchecked; // files the run has unticked since the view last followed
@@ -79,7 +84,8 @@ private:
     int FFileCount = 0;
 };
 
-// Shows the restore dialog for restore point `pointIndex` of the archive.
-void ExecRestoreDialog(QWidget* owner, TPBF& pbf, int pointIndex);
+// Shows the restore dialog for restore point `pointIndex` of the archive. `opened`: the list of
+// the restore point opened last, used when it is this one's, and then the list shown.
+void ExecRestoreDialog(QWidget* owner, TPBF& pbf, int pointIndex, std::shared_ptr<const TEffectiveList>& opened);
 
 } // namespace vk

@@ -34,7 +34,7 @@ void TFileHistoryViewer::sbSaveClick() {
     if (name.isEmpty())
         return;
     try {
-        SaveDataToFile(name.toStdString(), FPBF.ReadFileData(file), file.FileDate, file.Attributes);
+        SaveDataToFile(name.toStdString(), FPBF.ReadContent(file), file.FileDate, file.Attributes);
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
     }

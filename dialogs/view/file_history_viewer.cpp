@@ -269,7 +269,7 @@ void TFileHistoryViewer::lvFileListChange() {
         FTopLineOf[FShownRow] = edtVersionText->firstVisibleLine();
     FShownRow = -1;
     try {
-        ShowText(rows.size() == 1 ? FPBF.ReadFileData(FRows[static_cast<std::size_t>(rows[0])].File) : " ");
+        ShowText(rows.size() == 1 ? FPBF.ReadContent(FRows[static_cast<std::size_t>(rows[0])].File) : " ");
         if (rows.size() == 1) {
             FShownRow = rows[0];
             if (auto top = FTopLineOf.find(FShownRow); top != FTopLineOf.end())
@@ -337,8 +337,8 @@ void TFileHistoryViewer::sbCompareClick() {
     if (rows.size() != 2)
         return;
     try {
-        Compare(FPBF.ReadFileData(FRows[static_cast<std::size_t>(rows[0])].File),
-                FPBF.ReadFileData(FRows[static_cast<std::size_t>(rows[1])].File));
+        Compare(FPBF.ReadContent(FRows[static_cast<std::size_t>(rows[0])].File),
+                FPBF.ReadContent(FRows[static_cast<std::size_t>(rows[1])].File));
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));
     }
@@ -349,7 +349,7 @@ void TFileHistoryViewer::sbCompareCurrentClick() {
     if (rows.size() != 1)
         return;
     try {
-        Compare(FPBF.ReadFileData(FRows[static_cast<std::size_t>(rows[0])].File),
+        Compare(FPBF.ReadContent(FRows[static_cast<std::size_t>(rows[0])].File),
                 ReadCurrentFile(CurrentFilePath(FPBF, FRelativeName)));
     } catch (const std::exception& e) {
         ErrorBox(this, "Error!", Q(e.what()));

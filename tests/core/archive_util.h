@@ -3,6 +3,7 @@
 // A project folder and an archive beside it, for tests of the archive object.
 
 #include "archive/pbf.h"
+#include "archive/restore_file.h"
 #include "test_util.h"
 
 #include <filesystem>
@@ -12,6 +13,12 @@
 #include <utime.h>
 
 namespace vk {
+
+// Writes one file below `folder` (trailing '/'), with its stored folders when `keepPaths`.
+inline void ExtractInto(const TPBF& pbf, const std::string& folder, const TEffectiveFile& file, bool keepPaths) {
+    TTargetFolders folders;
+    pbf.ExtractFile(TTargetFile(folder, file.Name, keepPaths, folders), file);
+}
 
 class ArchiveTest : public ::testing::Test {
 protected:
@@ -74,17 +81,17 @@ protected:
 
     // Names of the effective list of a restore point, in list order.
     std::vector<std::string> Names(int point) {
-        pbf->BuildEffectiveList(point, true);
+        effective = pbf->EffectiveList(point, true);
         std::vector<std::string> names;
-        for (const auto& f : pbf->EffectiveFiles())
+        for (const auto& f : effective.Files())
             names.push_back(f.Name);
         return names;
     }
     std::string Content(int point, const std::string& name) {
-        pbf->BuildEffectiveList(point, true);
-        for (const auto& f : pbf->EffectiveFiles())
+        effective = pbf->EffectiveList(point, true);
+        for (const auto& f : effective.Files())
             if (f.Name == name)
-                return pbf->ReadFileData(f);
+                return pbf->ReadContent(f);
         ADD_FAILURE() << name << " not in restore point " << point;
         return {};
     }
@@ -92,6 +99,7 @@ protected:
     TempDir FDir;
     std::unique_ptr<TPBF> pbf;
     TBackupReport Report; // of the last Backup()
+    TEffectiveList effective; // the list a test read last
 };
 
 // One field of each file a backup left out or skipped, in the backup's order.

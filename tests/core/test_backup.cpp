@@ -90,7 +90,7 @@ TEST_F(BackupTest, DeletedFilesLeaveOnlyReferences) {
     auto names = Names(1);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"keep1", "keep2"}));
-    for (const auto& f : pbf->EffectiveFiles())
+    for (const auto& f : effective.Files())
         EXPECT_EQ(f.PointIndex, 0);
 }
 
@@ -136,11 +136,11 @@ TEST_F(BackupTest, EmptyFileIsStoredWithNoData) {
     Create();
     Put("zero", "");
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
-    ASSERT_EQ(pbf->EffectiveCount(), 1);
-    EXPECT_EQ(pbf->GetEffectiveFile(0).Size, 0);
+    effective = pbf->EffectiveList(0, true);
+    ASSERT_EQ(static_cast<int>(effective.size()), 1);
+    EXPECT_EQ(effective.Files().at(0).Size, 0);
     EXPECT_EQ(pbf->Point(0).DataSizes[0], 0);
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(0)), "");
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(0)), "");
 }
 
 TEST_F(BackupTest, ExclusionsByFolderAndMask) {
@@ -293,8 +293,8 @@ TEST_F(BackupTest, AttributesAndDatesComeFromTheFile) {
     const std::string path = Put(".hidden", "h", 1600000000);
     ::chmod(path.c_str(), 0444);
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
-    const TEffectiveFile f = pbf->GetEffectiveFile(0);
+    effective = pbf->EffectiveList(0, true);
+    const TEffectiveFile f = effective.Files().at(0);
     EXPECT_EQ(f.Attributes, faArchive | faReadOnly | faHidden);
     EXPECT_EQ(f.FileDate, FileTimeToDayCount(1600000000));
 }

@@ -29,9 +29,9 @@ std::string ReadEverything(TFileSystem& fs) {
             return "result " + std::to_string(static_cast<int>(result));
         (void)pbf.DataSize();
         for (int p = 0; p < pbf.PointCount(); ++p) {
-            pbf.BuildEffectiveList(p, true);
-            for (const TEffectiveFile& file : pbf.EffectiveFiles()) {
-                (void)pbf.ReadFileData(file);
+            const TEffectiveList effective = pbf.EffectiveList(p, true);
+            for (const TEffectiveFile& file : effective.Files()) {
+                (void)pbf.ReadContent(file);
                 (void)pbf.FindStoredFile(p, file.Name);
             }
         }

@@ -65,10 +65,10 @@ TState Observe(TFaultFileSystem& fs, const std::vector<const TState*>& known = {
         if (state.Used == same->Used)
             return *same;
     for (int p = 0; p < pbf.PointCount(); ++p) {
-        pbf.BuildEffectiveList(p, true);
+        const TEffectiveList effective = pbf.EffectiveList(p, true);
         auto& files = state.Points.emplace_back();
-        for (const TEffectiveFile& file : pbf.EffectiveFiles())
-            files[file.Name] = pbf.ReadFileData(file);
+        for (const TEffectiveFile& file : effective.Files())
+            files[file.Name] = pbf.ReadContent(file);
     }
     return state;
 }

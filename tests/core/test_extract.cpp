@@ -28,12 +28,12 @@ TEST_F(Extract, WithAndWithoutPaths) {
     Create();
     Put("src/a.txt", "A", 1650000001);
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
-    const TEffectiveFile f = pbf->GetEffectiveFile(0);
+    effective = pbf->EffectiveList(0, true);
+    const TEffectiveFile f = effective.Files().at(0);
     const std::string out = FDir / "out/";
-    pbf->ExtractFile(out, f, false);
+    ExtractInto(*pbf, out, f, false);
     EXPECT_EQ(ReadFile(out + "a.txt"), "A");
-    pbf->ExtractFile(out, f, true);
+    ExtractInto(*pbf, out, f, true);
     EXPECT_EQ(ReadFile(out + "src/a.txt"), "A");
     // The stored date is the listed date with even seconds; it comes back exactly.
     EXPECT_EQ(MTime(out + "src/a.txt"), 1650000000);
@@ -45,11 +45,11 @@ TEST_F(Extract, ReplacesReadOnlyFileAndKeepsItReadOnlyAndExecutable) {
     const std::string src = Put("tool.sh", "new", 1650000000);
     ::chmod(src.c_str(), 0555);
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
     FDir.Write("out/tool.sh", "old");
     ::chmod((out + "tool.sh").c_str(), 0500);
-    pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true);
+    ExtractInto(*pbf, out, effective.Files().at(0), true);
     EXPECT_EQ(ReadFile(out + "tool.sh"), "new");
     EXPECT_EQ(Mode(out + "tool.sh") & 0222, 0u) << "stored read-only";
     EXPECT_EQ(Mode(out + "tool.sh") & 0100, 0100u) << "execute bit of the replaced file kept";
@@ -100,8 +100,8 @@ TEST_F(Extract, OverwriteDoesNotWidenAccess) {
     const std::string out = FDir / "out/";
     FDir.Write("out/secret.txt", "old secret");
     ::chmod((out + "secret.txt").c_str(), 0600);
-    pbf->BuildEffectiveList(0, true);
-    pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true);
+    effective = pbf->EffectiveList(0, true);
+    ExtractInto(*pbf, out, effective.Files().at(0), true);
     EXPECT_EQ(ReadFile(out + "secret.txt"), "new secret");
     EXPECT_EQ(Mode(out + "secret.txt"), 0600u);
 }
@@ -141,10 +141,10 @@ TEST_F(Extract, ExecutablesComeBackExecutable) {
     for (const Case& c : cases)
         ::chmod(Put(c.Name, c.Name).c_str(), c.Source);
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
-    for (const TEffectiveFile& f : pbf->EffectiveFiles())
-        pbf->ExtractFile(out, f, true);
+    for (const TEffectiveFile& f : effective.Files())
+        ExtractInto(*pbf, out, f, true);
     for (const Case& c : cases)
         EXPECT_EQ(Mode(out + c.Name), c.Restored) << c.Name;
 }
@@ -154,10 +154,10 @@ TEST_F(Extract, EmptyFileAndLargeFile) {
     Put("empty", "", 1650000000);
     Put("big", std::string(3 << 20, 'b'));
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
-    for (const auto& f : pbf->EffectiveFiles())
-        pbf->ExtractFile(out, f, true);
+    for (const auto& f : effective.Files())
+        ExtractInto(*pbf, out, f, true);
     EXPECT_EQ(ReadFile(out + "empty"), "");
     EXPECT_EQ(MTime(out + "empty"), 1650000000);
     EXPECT_TRUE(ReadFile(out + "big") == std::string(3 << 20, 'b'));
@@ -171,13 +171,13 @@ TEST_F(Extract, NamesThatLeaveTheTargetFolderAreRefused) {
     Create();
     Put("good", "g");
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     for (const auto& c : cases)
         for (bool keepPaths : {true, false}) {
-            TEffectiveFile f = pbf->GetEffectiveFile(0);
+            TEffectiveFile f = effective.Files().at(0);
             f.Name = c.name;
             try {
-                pbf->ExtractFile(FDir / "out/", f, keepPaths);
+                ExtractInto(*pbf, FDir / "out/", f, keepPaths);
                 ADD_FAILURE() << c.name;
             } catch (const Error& e) {
                 EXPECT_NE(std::string(e.what()).find("Refused to restore"), std::string::npos) << e.what();
@@ -193,12 +193,12 @@ TEST_F(Extract, SymbolicLinkInTheTargetIsNotFollowed) {
     Create();
     Put("sub/f.txt", "inside");
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
     std::filesystem::create_directories(FDir / "elsewhere");
     std::filesystem::create_directories(out);
     std::filesystem::create_directory_symlink(FDir / "elsewhere", out + "sub");
-    EXPECT_THROW(pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true), Error);
+    EXPECT_THROW(ExtractInto(*pbf, out, effective.Files().at(0), true), Error);
     EXPECT_FALSE(std::filesystem::exists(FDir / "elsewhere/f.txt"));
 }
 
@@ -206,12 +206,12 @@ TEST_F(Extract, SymbolicLinkInThePlaceOfTheFileIsReplacedNotFollowed) {
     Create();
     Put("f.txt", "restored");
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
     std::filesystem::create_directories(out);
     FDir.Write("elsewhere.txt", "untouched");
     std::filesystem::create_symlink(FDir / "elsewhere.txt", out + "f.txt");
-    pbf->ExtractFile(out, pbf->GetEffectiveFile(0), true);
+    ExtractInto(*pbf, out, effective.Files().at(0), true);
     EXPECT_FALSE(std::filesystem::is_symlink(out + "f.txt"));
     EXPECT_EQ(ReadFile(out + "f.txt"), "restored");
     EXPECT_EQ(ReadFile(FDir / "elsewhere.txt"), "untouched");
@@ -244,35 +244,29 @@ TEST_F(Extract, HistoryListsOnlyRestorePointsThatStoreTheFile) {
         if (auto stored = pbf->FindStoredFile(p, "f"))
             history.push_back(p);
     EXPECT_EQ(history, (std::vector<int>{0, 3}));
-    EXPECT_EQ(pbf->ReadFileData(*pbf->FindStoredFile(3, "f")), "v3");
+    EXPECT_EQ(pbf->ReadContent(*pbf->FindStoredFile(3, "f")), "v3");
 }
 
-// Each build shows its progress: counting them counts the builds.
-TEST_F(Extract, EffectiveListIsBuiltOnceAndRebuiltForAnotherPoint) {
+// A list is a value: reading another restore point's list leaves one taken before as it was, a
+// copy finds by name in its own files, and each says which restore point it shows.
+TEST_F(Extract, EffectiveListsAreValuesOfTheirRestorePoint) {
     Create();
     Put("a", "1");
     ASSERT_EQ(Backup(), TBackupResult::Written);
     Put("b", "2");
     ASSERT_EQ(Backup(), TBackupResult::Written);
     Reopen();
-    int builds = 0;
-    pbf->SetProgressFactory([&builds] {
-        ++builds;
-        return std::make_unique<TProgress>();
-    });
-    pbf->BuildEffectiveList(0, true);
-    pbf->BuildEffectiveList(0, true);
-    EXPECT_EQ(builds, 1) << "the loaded restore point's list is not built again";
-    EXPECT_EQ(pbf->EffectiveCount(), 1);
-    pbf->BuildEffectiveList(1, true);
-    pbf->BuildEffectiveList(1, true);
-    EXPECT_EQ(builds, 2);
-    EXPECT_EQ(pbf->FLoadedPoint, 1);
-    EXPECT_EQ(pbf->EffectiveCount(), 2);
-    pbf->BuildEffectiveList(0, true);
-    EXPECT_EQ(builds, 3);
-    EXPECT_EQ(pbf->FLoadedPoint, 0);
-    EXPECT_EQ(pbf->EffectiveCount(), 1);
+    const TEffectiveList first = pbf->EffectiveList(0, true);
+    const TEffectiveList second = pbf->EffectiveList(1, true);
+    EXPECT_EQ(first.Point(), 0);
+    EXPECT_EQ(second.Point(), 1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(first.Find("b"), nullptr);
+    const TEffectiveList copy = second;
+    for (std::size_t k = 0; k < copy.size(); ++k)
+        EXPECT_EQ(copy.Find(copy[k].Name), &copy[k]) << "a copy's lookups point into its own files";
+    EXPECT_EQ(copy.Find("c"), nullptr);
 }
 
 // Records are read in runs when they lie close together; small and large files side by side,
@@ -296,16 +290,16 @@ TEST_F(Extract, EffectiveListMatchesEveryRecordReadAlone) {
     }
     Reopen();
     for (int point = 2; point >= 0; --point) {
-        pbf->BuildEffectiveList(point, true);
-        ASSERT_EQ(pbf->EffectiveCount(), 40);
-        for (const TEffectiveFile& file : pbf->EffectiveFiles()) {
+        effective = pbf->EffectiveList(point, true);
+        ASSERT_EQ(static_cast<int>(effective.size()), 40);
+        for (const TEffectiveFile& file : effective.Files()) {
             const TEffectiveFile alone = pbf->ResolveReference({file.PointIndex, file.FileIndex});
             EXPECT_EQ(file.Name, alone.Name);
             EXPECT_EQ(file.Size, alone.Size);
             EXPECT_EQ(file.FileDate, alone.FileDate);
             EXPECT_TRUE(DigestsEqual(file.Digest, alone.Digest)) << file.Name;
             EXPECT_EQ(file.Size, static_cast<std::int64_t>(expected[point][file.Name].size())) << file.Name;
-            EXPECT_EQ(pbf->ReadFileData(file), expected[point][file.Name]) << file.Name;
+            EXPECT_EQ(pbf->ReadContent(file), expected[point][file.Name]) << file.Name;
         }
     }
 }

@@ -105,7 +105,7 @@ TEST_P(LinkBackup, LinksAreStoredAsLinksAndSpecialFilesAreSkipped) {
         SCOPED_TRACE(s.Name);
         const auto file = pbf->FindStoredFile(0, s.Name);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(pbf->ReadFileData(*file), s.Content);
+        EXPECT_EQ(pbf->ReadContent(*file), s.Content);
         EXPECT_EQ(file->Attributes, s.Attributes);
         EXPECT_EQ(file->Size, static_cast<std::int32_t>(s.Content.size()));
         if (file->Attributes & faSymLink) {
@@ -201,20 +201,19 @@ protected:
         std::filesystem::copy_file(FixturePath("LinksAndPrivate1Point.pbf"), path);
         pbf = std::make_unique<TPBF>(path);
         ASSERT_EQ(pbf->Open(), TOpenResult::NoFolder);
-        pbf->BuildEffectiveList(0, true);
-        files = pbf->EffectiveFiles();
+        files = pbf->EffectiveList(0, true).Files();
     }
 
     // Restores every file of the restore point, overwriting what is there.
     void RestoreAll(const std::string& out, bool run) {
         if (!run) {
             for (const TEffectiveFile& f : files)
-                pbf->ExtractFile(out, f, true);
+                ExtractInto(*pbf, out, f, true);
             return;
         }
         TProgress progress;
-        const auto overwrite = [](const TOverwriteQuestion&, int) { return TOverwriteAnswer{ocOverwriteAll, true}; };
-        ASSERT_TRUE(RestoreFiles(*pbf, files, out, true, progress, overwrite, nullptr, nullptr).Succeeded());
+        const TRestoreOptions overwrite{true, ocOverwriteAll};
+        ASSERT_TRUE(RestoreFiles(*pbf, files, out, overwrite, progress, nullptr, nullptr, nullptr).Succeeded());
     }
 
     TempDir FDir;

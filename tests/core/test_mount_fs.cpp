@@ -85,11 +85,11 @@ protected:
     std::map<std::string, std::string> Expected() {
         std::map<std::string, std::string> files;
         for (int p = 0; p < pbf->PointCount(); ++p) {
-            pbf->BuildEffectiveList(p, true);
-            for (const auto& f : pbf->EffectiveFiles()) {
+            effective = pbf->EffectiveList(p, true);
+            for (const auto& f : effective.Files()) {
                 std::string name = f.Name;
                 std::replace(name.begin(), name.end(), '\\', '/');
-                files["/" + fs->PointFolders()[static_cast<std::size_t>(p)] + "/" + name] = pbf->ReadFileData(f);
+                files["/" + fs->PointFolders()[static_cast<std::size_t>(p)] + "/" + name] = pbf->ReadContent(f);
             }
         }
         return files;
@@ -340,15 +340,15 @@ TEST_F(MountFsTest, CacheStaysWithinItsBound) {
 
 TEST_F(MountFsTest, DamagedDataIsAnInputOutputErrorWithItsText) {
     MakeHistory();
-    pbf->BuildEffectiveList(0, true);
-    std::map<std::string, TDataSpan> spans;
-    for (const auto& f : pbf->EffectiveFiles())
-        spans[f.Name] = pbf->DataSpan(f);
+    effective = pbf->EffectiveList(0, true);
+    std::map<std::string, std::int64_t> spans;
+    for (const auto& f : effective.Files())
+        spans[f.Name] = pbf->StoredData(f).At();
     pbf.reset();
     {
         std::fstream file(ArchivePath(), std::ios::in | std::ios::out | std::ios::binary);
         for (const char* name : {"a.txt", "big.txt"}) {
-            file.seekp(spans[name].At + 6);
+            file.seekp(spans[name] + 6);
             file.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
         }
     }
@@ -460,16 +460,16 @@ TEST_F(MountFsTest, RestorePointReplacedInPlaceIsNeverServed) {
 // read fails instead of handing out the bytes after the shorter unpacked data.
 TEST_F(MountFsTest, UnpackedDataShorterThanItsEntryIsAnError) {
     MakeHistory();
-    pbf->BuildEffectiveList(0, true);
-    TDataSpan span;
-    for (const auto& f : pbf->EffectiveFiles())
+    effective = pbf->EffectiveList(0, true);
+    std::int64_t at = 0;
+    for (const auto& f : effective.Files())
         if (f.Name == "src\\main.c")
-            span = pbf->DataSpan(f);
+            at = pbf->StoredData(f).At();
     Mount();
     const std::uint64_t handle = OpenFile("/0000 1.0.0.1/src/main.c");
     {
         std::fstream file(ArchivePath(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(span.At);
+        file.seekp(at);
         file.write("\x0a\0\0\0", 4);
     }
     std::string out(100, '\0');

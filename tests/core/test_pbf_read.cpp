@@ -24,6 +24,7 @@ protected:
         return pbf;
     }
     TempDir FDir;
+    TEffectiveList effective; // the list a test read last
 };
 
 TEST_F(FixtureTest, UncompressedArchiveReadsEveryField) {
@@ -63,20 +64,20 @@ TEST_F(FixtureTest, UncompressedArchiveReadsEveryField) {
 
 TEST_F(FixtureTest, EffectiveListsResolveReferencesAndDeletions) {
     auto pbf = OpenFixture("Uncompressed2Points.pbf");
-    pbf->BuildEffectiveList(0, true);
-    ASSERT_EQ(pbf->EffectiveCount(), 3);
-    EXPECT_EQ(pbf->GetEffectiveFile(1).Name, "src\\b.c");
-    EXPECT_EQ(pbf->GetEffectiveFile(1).Attributes, 0x21);
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(1)), "int main;\n");
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(2)), "");
+    effective = pbf->EffectiveList(0, true);
+    ASSERT_EQ(static_cast<int>(effective.size()), 3);
+    EXPECT_EQ(effective.Files().at(1).Name, "src\\b.c");
+    EXPECT_EQ(effective.Files().at(1).Attributes, 0x21);
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(1)), "int main;\n");
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(2)), "");
 
-    pbf->BuildEffectiveList(1, true);
-    ASSERT_EQ(pbf->EffectiveCount(), 2) << "empty was deleted";
-    const TEffectiveFile a = pbf->GetEffectiveFile(0);
-    const TEffectiveFile b = pbf->GetEffectiveFile(1);
+    effective = pbf->EffectiveList(1, true);
+    ASSERT_EQ(static_cast<int>(effective.size()), 2) << "empty was deleted";
+    const TEffectiveFile a = effective.Files().at(0);
+    const TEffectiveFile b = effective.Files().at(1);
     EXPECT_EQ(a.Name, "a.txt");
     EXPECT_EQ(a.PointIndex, 1);
-    EXPECT_EQ(pbf->ReadFileData(a), "hello world");
+    EXPECT_EQ(pbf->ReadContent(a), "hello world");
     EXPECT_EQ(b.Name, "src\\b.c");
     EXPECT_EQ(b.PointIndex, 0);
     EXPECT_EQ(b.FileIndex, 1);
@@ -89,17 +90,17 @@ TEST_F(FixtureTest, FindStoredFileSearchesOnlyTheRestorePointsOwnFiles) {
     EXPECT_EQ(pbf->FindStoredFile(1, "src\\b.c"), nullptr) << "only referenced there";
     auto a = pbf->FindStoredFile(1, "a.txt");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(pbf->ReadFileData(*a), "hello world");
+    EXPECT_EQ(pbf->ReadContent(*a), "hello world");
     EXPECT_EQ(pbf->FindStoredFile(0, "A.TXT"), nullptr) << "names compare with case";
 }
 
 TEST_F(FixtureTest, AttributeExecutableComesBackAsExecuteWhereReadIsGranted) {
     const mode_t old = ::umask(022);
     auto pbf = OpenFixture("Executable1Point.pbf");
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     const std::string out = FDir / "out/";
-    for (const TEffectiveFile& f : pbf->EffectiveFiles())
-        pbf->ExtractFile(out, f, true);
+    for (const TEffectiveFile& f : effective.Files())
+        ExtractInto(*pbf, out, f, true);
     ::umask(old);
     const std::pair<const char*, mode_t> expected[] = {{"build.sh", 0755}, {"tool", 0555}, {"notes.txt", 0644}};
     for (const auto& [name, mode] : expected) {
@@ -117,13 +118,13 @@ TEST_F(FixtureTest, ZlibArchiveWithoutToDoSection) {
     EXPECT_TRUE(pbf->ToDoItems().empty());
     EXPECT_EQ(pbf->PointVersionText(0), "2.5.1.300");
     EXPECT_EQ(pbf->DataSize(), pbf->ArchiveSize());
-    pbf->BuildEffectiveList(0, true);
-    ASSERT_EQ(pbf->EffectiveCount(), 2);
+    effective = pbf->EffectiveList(0, true);
+    ASSERT_EQ(static_cast<int>(effective.size()), 2);
     std::string big;
     for (int i = 0; i < 20; ++i)
         big += "The quick brown fox jumps over the lazy dog.\n";
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(0)), big);
-    EXPECT_EQ(pbf->ReadFileData(pbf->GetEffectiveFile(1)), "abcd");
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(0)), big);
+    EXPECT_EQ(pbf->ReadContent(effective.Files().at(1)), "abcd");
 
     // Saving the ToDo list appends the missing section.
     const std::int64_t before = pbf->ArchiveSize();
@@ -210,9 +211,9 @@ TEST(EmptyTable, QueriesGiveTheirDefaults) {
     ASSERT_EQ(pbf.Open(), TOpenResult::Ok);
     EXPECT_EQ(pbf.PointCount(), 0);
     EXPECT_EQ(pbf.PointsEnd(), 32);
-    pbf.BuildEffectiveList(-1, true);
-    EXPECT_EQ(pbf.EffectiveCount(), 0);
-    EXPECT_EQ(pbf.FLoadedPoint, -1);
+    const TEffectiveList effective = pbf.EffectiveList(-1, true);
+    EXPECT_EQ(static_cast<int>(effective.size()), 0);
+    EXPECT_EQ(effective.Point(), -1);
 }
 
 // Every method given a restore point index outside the table refuses it the same way: on an
@@ -280,8 +281,8 @@ protected:
         ASSERT_EQ(reader.Open(true), TOpenResult::Ok);
         ASSERT_EQ(reader.PointCount(), 1);
         EXPECT_EQ(reader.PointDescription(0), "first");
-        reader.BuildEffectiveList(0, true);
-        EXPECT_EQ(reader.ReadFileData(reader.GetEffectiveFile(0)), "alpha");
+        effective = reader.EffectiveList(0, true);
+        EXPECT_EQ(reader.ReadContent(effective.Files().at(0)), "alpha");
     }
     std::string FBytes;
 };

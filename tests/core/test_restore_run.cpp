@@ -1,4 +1,5 @@
 #include "archive/restore_file.h"
+#include "archive/restore_places.h"
 #include "archive/restore_run.h"
 #include "archive_util.h"
 #include "support/daycount.h"
@@ -6,6 +7,7 @@
 #include "support/lebytes.h"
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -30,8 +32,8 @@ protected:
         Put("src/b.pas", "stored b", 1650000000);
         Put("doc/a.pas", "stored doc a", 1650000000);
         ASSERT_EQ(Backup(), TBackupResult::Written);
-        pbf->BuildEffectiveList(0, true);
-        tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
+        treeList = pbf->EffectiveList(0, true);
+        tree = std::make_unique<TRestoreTree>("Test", 0, treeList.Files());
         target = FDir / "out/";
     }
 
@@ -62,7 +64,7 @@ protected:
             return a;
         };
         hooks.OnFile = [this](int node) { visited.push_back(tree->NodePath(node)); };
-        outcome = RestoreCheckedFiles(*pbf, *tree, target, keepPaths, progress, hooks);
+        outcome = RestoreCheckedFiles(*pbf, treeList, *tree, target, {keepPaths}, progress, hooks);
         return outcome.Finished;
     }
     std::string Out(const std::string& rel) const { return ReadFile(target + rel); }
@@ -93,6 +95,7 @@ protected:
     }
     bool Ticked(const std::string& rel) const { return tree->Check(NodeOf(rel)) == TCheckState::Checked; }
 
+    TEffectiveList treeList; // what the tree was made from
     std::unique_ptr<TRestoreTree> tree;
     std::string target;
     CountingProgress progress;
@@ -121,9 +124,9 @@ TEST_F(RestoreRun, FilesInAnEmptyTargetGetTheirDateAndModeAndNothingElseIsLeft) 
     const std::string readOnly = Put("src/ro.txt", "read only", 1660000000);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(1, true);
+    effective = pbf->EffectiveList(1, true);
     TProgress quiet;
-    ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr).Succeeded());
+    ASSERT_TRUE(RestoreFiles(*pbf, effective.Files(), target, {}, quiet, nullptr, nullptr, nullptr).Succeeded());
     struct stat st {};
     ASSERT_EQ(::stat((target + "src/ro.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
@@ -169,8 +172,8 @@ TEST_F(RestoreRun, QuestionDescribesBothFiles) {
             1600000000, 1600000000
         };
         ::utime(existing.c_str(), &times);
-        pbf->BuildEffectiveList(0, true);
-        tree = std::make_unique<TRestoreTree>("Test", 0, pbf->EffectiveFiles());
+        treeList = pbf->EffectiveList(0, true);
+        tree = std::make_unique<TRestoreTree>("Test", 0, treeList.Files());
         tree->SetCheck(NodeOf("src/b.pas"), true);
         ASSERT_TRUE(RunTicked({{ocSkip, true}}, keepPaths));
         ASSERT_EQ(questions.size(), 1u);
@@ -261,7 +264,7 @@ TEST_F(RestoreRun, WritesTheTreesRestorePointWhateverListWasBuiltSince) {
     Put("src/a.pas", "changed a", 1660000000);
     Remove("doc/a.pas");
     ASSERT_EQ(Backup(), TBackupResult::Written);
-    pbf->BuildEffectiveList(1, true);
+    effective = pbf->EffectiveList(1, true);
     ASSERT_TRUE(Run({}));
     for (const std::string& rel : Order())
         EXPECT_EQ(Out(rel), Stored(rel)) << rel;
@@ -347,10 +350,9 @@ TEST(RestoreFileWrite, PartialContentHasNoName) {
 TEST_F(RestoreRun, RefusedNamesAreListedAndTheRestIsRestored) {
     target = FDir / "deep/out/";
     CreateWithUnrestorableNames();
-    pbf->BuildEffectiveList(0, true);
+    effective = pbf->EffectiveList(0, true);
     TProgress quiet;
-    const TRestoreOutcome result =
-        RestoreFiles(*pbf, pbf->EffectiveFiles(), target, true, quiet, nullptr, nullptr, nullptr);
+    const TRestoreOutcome result = RestoreFiles(*pbf, effective.Files(), target, {}, quiet, nullptr, nullptr, nullptr);
     EXPECT_TRUE(result.Finished);
     std::map<std::string, std::string> reasons;
     for (const TRestoreFailure& failure : result.Failures)
@@ -388,8 +390,8 @@ protected:
             Put(name, data);
         ASSERT_EQ(Backup(), TBackupResult::Written);
         Reopen();
-        pbf->BuildEffectiveList(0, true);
-        files = pbf->EffectiveFiles();
+        effective = pbf->EffectiveList(0, true);
+        files = effective.Files();
         target = FDir / "out/";
     }
 
@@ -406,13 +408,13 @@ protected:
 
     // The packed data starts with its 4-byte length, then the zlib header.
     void BreakZlibHeader(const std::string& name) const {
-        Patch(pbf->DataSpan(File(name)).At + 4, std::string(2, '\0'));
+        Patch(pbf->StoredData(File(name)).At() + 4, std::string(2, '\0'));
     }
 
     TRestoreOutcome Run(TOverwriteAnswer answer = {}) {
         TProgress progress;
         return RestoreFiles(
-            *pbf, files, target, true, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
+            *pbf, files, target, {}, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
             nullptr);
     }
     bool Restored(const std::string& name) const { return std::filesystem::exists(target + name); }
@@ -455,9 +457,9 @@ TEST_F(RestoreAhead, DamagedFileIsListedAndTheOthersAreRestored) {
         if (c.Existing)
             for (const auto& [name, data] : contents)
                 FDir.Write("out/" + name, "kept " + name);
-        const TDataSpan span = pbf->DataSpan(File(c.Name));
+        const TStoredData stored = pbf->StoredData(File(c.Name));
         if (File(c.Name).Size > (2 << 20))
-            Patch(span.At + span.Length * 3 / 4, std::string(16, '\x55'));
+            Patch(stored.At() + stored.Length() * 3 / 4, std::string(16, '\x55'));
         else
             BreakZlibHeader(c.Name);
         const TRestoreOutcome outcome = Run({ocOverwriteAll, true});
@@ -493,10 +495,10 @@ TEST_F(RestoreAhead, DamagedFileThatIsLeftIsNotRead) {
 TEST_F(RestoreAhead, RecordSmallerThanItsDataIsStreamedWhole) {
     std::string size(4, '\0');
     StoreLe32(size.data(), 10);
-    Patch(pbf->DataSpan(File("zeros")).At - static_cast<std::int64_t>(kFileEntrySize) + 12, size);
+    Patch(pbf->StoredData(File("zeros")).At() - static_cast<std::int64_t>(kFileEntrySize) + 12, size);
     Reopen();
-    pbf->BuildEffectiveList(0, true);
-    files = pbf->EffectiveFiles();
+    effective = pbf->EffectiveList(0, true);
+    files = effective.Files();
     ASSERT_EQ(File("zeros").Size, 10);
     ASSERT_TRUE(Run().Succeeded());
     EXPECT_EQ(ReadFile(target + "zeros"), contents["zeros"]);
@@ -507,11 +509,11 @@ TEST_F(RestoreAhead, RecordSmallerThanItsDataIsStreamedWhole) {
 class RestoreWhole : public ArchiveTest {
 protected:
     void ExpectRestoresTheProject(int point) {
-        pbf->BuildEffectiveList(point, true);
+        effective = pbf->EffectiveList(point, true);
         TProgress quiet;
         const std::string out = FDir / "out/";
         const TRestoreOutcome outcome =
-            RestoreFiles(*pbf, pbf->EffectiveFiles(), out, true, quiet, nullptr, nullptr, nullptr);
+            RestoreFiles(*pbf, effective.Files(), out, {}, quiet, nullptr, nullptr, nullptr);
         EXPECT_TRUE(outcome.Succeeded());
         std::size_t count = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(Project())) {
@@ -521,7 +523,7 @@ protected:
             EXPECT_EQ(ReadFile(out + rel), ReadFile(entry.path().string())) << rel;
             ++count;
         }
-        EXPECT_EQ(count, pbf->EffectiveFiles().size());
+        EXPECT_EQ(count, effective.Files().size());
     }
 };
 
@@ -558,6 +560,36 @@ TEST(RestoreTarget, FolderAndPath) {
     EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", true, folders).Path(), root + "src/sub/a.pas");
     EXPECT_EQ(TTargetFile(root, "src\\sub\\a.pas", false, folders).Path(), root + "a.pas");
     EXPECT_THROW(TTargetFile(root, "..\\a", true, folders), Error);
+}
+
+// One file's place and a run's places follow one rule: the same names are refused, with or
+// without paths, and the rest land where the run would put them.
+TEST(RestoreTarget, OneFileIsPlacedAsARunPlacesIt) {
+    TempDir dir;
+    const std::string root = dir / "t/";
+    const std::string longPart(NAME_MAX + 1, 'x');
+    const char* const names[] = {"a.pas", "src\\a.pas", "..\\a", "src\\\\a", "C:\\a", "/etc/a"};
+    std::vector<TEffectiveFile> files;
+    for (const char* name : names)
+        files.emplace_back().Name = name;
+    files.emplace_back().Name = longPart + "\\a.pas";
+    files.emplace_back().Name = "src\\" + longPart;
+    for (const bool keepPaths : {true, false}) {
+        const TRestorePlaces places(files, keepPaths);
+        TTargetFolders folders;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].Name + (keepPaths ? " with paths" : " without paths"));
+            if (places.Refusal(i) != TRefusal::None) {
+                EXPECT_THROW(TTargetFile(root, files[i].Name, keepPaths, folders), Error);
+                continue;
+            }
+            std::string expected = root;
+            for (const std::string& part : places.Folder(places.Of(i).Folder))
+                expected += part + "/";
+            expected += places.Of(i).Name;
+            EXPECT_EQ(TTargetFile(root, files[i].Name, keepPaths, folders).Path(), expected);
+        }
+    }
 }
 
 } // namespace
@@ -599,10 +631,10 @@ TEST_F(LargeFileProgress, MovesWhileALargeFileIsPackedAndUnpacked) {
         ExpectMovingParts(parts, static_cast<std::int64_t>(content.size()));
 
         parts.clear();
-        pbf->BuildEffectiveList(0, true);
+        effective = pbf->EffectiveList(0, true);
         PartsProgress progress(parts);
-        ASSERT_TRUE(RestoreFiles(*pbf, pbf->EffectiveFiles(), FDir / "out/", true, progress, nullptr, nullptr, nullptr)
-                        .Succeeded());
+        ASSERT_TRUE(
+            RestoreFiles(*pbf, effective.Files(), FDir / "out/", {}, progress, nullptr, nullptr, nullptr).Succeeded());
         EXPECT_EQ(ReadFile(FDir / "out/large.bin"), content);
         // Packed data is read in pieces of its stored length.
         ASSERT_FALSE(parts.empty());

@@ -184,7 +184,8 @@ void TestDialogsScenario::newProjectBackupTwiceRestoreFirst() {
             dialog->btnClose->click();
         },
         QDialog::Rejected);
-    ExecRestoreDialog(nullptr, pbf, 0);
+    std::shared_ptr<const TEffectiveList> opened;
+    ExecRestoreDialog(nullptr, pbf, 0, opened);
 
     QMap<QString, TFileState> expected = original;
     expected.remove("notes.tmp");

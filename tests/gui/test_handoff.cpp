@@ -257,7 +257,7 @@ void TestHandoff::backgroundGuard() {
         otherDialogs << "Properties";
         return false;
     };
-    dialogs.Restore = [&](QWidget*, TPBF&, int) { otherDialogs << "Restore"; };
+    dialogs.Restore = [&](QWidget*, TPBF&, int, std::shared_ptr<const TEffectiveList>&) { otherDialogs << "Restore"; };
     TfrmVKMain& window = fixture.Open({}, dialogs);
     TProjectNode* otherNode = window.AttachProjectBackupFile(nullptr, other);
     window.AttachProjectBackupFile(nullptr, busy);

@@ -271,15 +271,23 @@ void TestRestorePointList::manyFilesAskBeforeOpening() {
     int opened = -1;
     bool paramsHeld = false;
     TProjectDialogs dialogs;
-    dialogs.Restore = [&](QWidget*, TPBF&, int index) {
+    // Keeps the list the window hands over, as the dialog does.
+    dialogs.Restore = [&](QWidget*, TPBF& pbf, int index, std::shared_ptr<const TEffectiveList>& list) {
         opened = index;
         paramsHeld = fixture.Window().State().ParametersHeld();
+        if (!list || list->Point() != index)
+            list = std::make_shared<const TEffectiveList>(pbf.EffectiveList(index, true));
     };
     TfrmVKMain& window = fixture.Open({}, dialogs);
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
-    if (loaded)
-        window.State().Current()->BuildEffectiveList(0, true);
     FocusRow(window, 0);
+    if (loaded) {
+        test::TBoxAnswers first;
+        first.Queue(true);
+        test::Action(&window, "aRPOpen")->trigger();
+        QCOMPARE(opened, 0);
+        opened = -1;
+    }
     test::TBoxAnswers boxes;
     boxes.Queue(false); // a question, if asked, is answered No
     test::Action(&window, "aRPOpen")->trigger();

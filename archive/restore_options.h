@@ -1,0 +1,16 @@
+#pragma once
+
+#include "archive/overwrite.h"
+
+namespace vk {
+
+// How a restore run writes its files.
+struct TRestoreOptions {
+    // Below their stored folders; otherwise every file goes straight into the target.
+    bool KeepPaths = true;
+    // What happens to every file that exists at the target (ocSkipAll, ocOverwriteAll,
+    // ocOnlyNewer); ocNone asks about each through the run's question.
+    int Overwrite = ocNone;
+};
+
+} // namespace vk
