@@ -131,7 +131,7 @@ public:
     bool IsFolderExcluded(const std::string& folder) const;
 
     // Contents and extraction.
-    // Every file as it stands in the restore point; without restore points, an empty list.
+    // Every file as it stands in the restore point; index -1 without restore points gives an empty list.
     // Shows its progress unless `quiet`.
     TEffectiveList EffectiveList(int pointIndex, bool quiet) const;
     TEffectiveFile ResolveReference(const TFileReference& reference) const;

@@ -52,8 +52,8 @@ std::int64_t TPBF::RecordOffset(int pointIndex, int fileIndex) const {
 TEffectiveList TPBF::EffectiveList(int pointIndex, bool quiet) const {
     auto progress = NewProgress("Building backuped file list...", quiet);
     progress->SetText("");
-    if (FPoints.empty())
-        return TEffectiveList(pointIndex, {});
+    if (FPoints.empty() && pointIndex == -1)
+        return TEffectiveList(pointIndex, {}); // the newest of none, as a first backup asks for it
     const TPoint& point = PointAt(pointIndex);
     const int n = point.NewCount;
     const int m = point.RefCount;

@@ -239,6 +239,7 @@ TEST_F(FixtureTest, RestorePointIndexOutsideTheTableIsOneError) {
         {"PointReferences", [](const TPBF& p, int i) { (void)p.PointReferences(i); }},
         {"ForEachPointReferences", [&](const TPBF& p, int i) { p.ForEachPointReferences(i, i, none); }},
         {"FindStoredFile", [](const TPBF& p, int i) { (void)p.FindStoredFile(i, "a.txt"); }},
+        {"EffectiveList", [](const TPBF& p, int i) { (void)p.EffectiveList(i, true); }},
     };
     const std::pair<const TPBF*, int> outside[] = {{&empty, 0}, {&empty, 7}, {full.get(), -1}, {full.get(), 2}};
     for (const auto& q : queries)
@@ -254,8 +255,7 @@ TEST_F(FixtureTest, RestorePointIndexOutsideTheTableIsOneError) {
     // A file said to lie in a restore point the table does not hold.
     TEffectiveFile stray;
     stray.PointIndex = 2;
-    EXPECT_THROW((void)full->DataSpan(stray), NoRestorePointError);
-    EXPECT_THROW(full->BuildEffectiveList(2, true), NoRestorePointError);
+    EXPECT_THROW((void)full->StoredData(stray), NoRestorePointError);
 }
 
 // A reader that meets a leftover journal: it rolls the archive back when it could write it, and
