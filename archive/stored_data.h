@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/kzlib.h"
+#include "support/zlib_pack.h"
 #include "support/progress.h"
 #include "support/scratch.h"
 

@@ -94,7 +94,9 @@ public:
             Record("Properties dialog");
             return false;
         };
-        dialogs.Restore = [this](QWidget*, TPBF&, int) { Record("Restore dialog"); };
+        dialogs.Restore = [this](QWidget*, TPBF&, int, std::shared_ptr<const TEffectiveList>&) {
+            Record("Restore dialog");
+        };
         TfrmVKMain& window = FFixture.Open({}, dialogs);
         FGroup = window.AddGroupNode(nullptr, "G");
         FProject = window.AttachProjectBackupFile(FGroup, archive);
