@@ -23,8 +23,8 @@ QString PlainCaption(const QAction* action) {
 
 } // namespace
 
-TfrmVKCustomize::TfrmVKCustomize(const QList<QAction*>& commands, const QStringList& layout,
-                                 const QStringList& defaultLayout, QWidget* parent)
+TCustomizeDialog::TCustomizeDialog(const QList<QAction*>& commands, const QStringList& layout,
+                                   const QStringList& defaultLayout, QWidget* parent)
     : QDialog(parent), FCommands(commands), FDefaultLayout(defaultLayout) {
     setObjectName("frmVKCustomize");
     setWindowTitle("Customize");
@@ -78,13 +78,13 @@ TfrmVKCustomize::TfrmVKCustomize(const QList<QAction*>& commands, const QStringL
     SetLayout(layout);
 }
 
-void TfrmVKCustomize::SetLayout(const QStringList& layout) {
+void TCustomizeDialog::SetLayout(const QStringList& layout) {
     lbToolBar->clear();
     for (const QString& name : layout)
         AddItem(name, lbToolBar->count());
 }
 
-void TfrmVKCustomize::AddItem(const QString& name, int row) {
+void TCustomizeDialog::AddItem(const QString& name, int row) {
     auto* item = new QListWidgetItem;
     item->setData(kNameRole, name);
     if (name == kSeparator) {
@@ -103,7 +103,7 @@ void TfrmVKCustomize::AddItem(const QString& name, int row) {
     lbToolBar->setCurrentItem(item);
 }
 
-void TfrmVKCustomize::MoveCurrent(int delta) {
+void TCustomizeDialog::MoveCurrent(int delta) {
     const int row = lbToolBar->currentRow();
     const int target = row + delta;
     if (row < 0 || target < 0 || target >= lbToolBar->count())
@@ -113,7 +113,7 @@ void TfrmVKCustomize::MoveCurrent(int delta) {
     lbToolBar->setCurrentItem(item);
 }
 
-QStringList TfrmVKCustomize::Layout() const {
+QStringList TCustomizeDialog::Layout() const {
     QStringList names;
     for (int i = 0; i < lbToolBar->count(); ++i)
         names.append(lbToolBar->item(i)->data(kNameRole).toString());

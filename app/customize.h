@@ -10,11 +10,11 @@ namespace vk {
 
 // Chooses the tool bar's commands and their order. Filled with every command and the current
 // layout ("-" for a separator); the new layout is read after OK.
-class TfrmVKCustomize : public QDialog {
+class TCustomizeDialog : public QDialog {
     Q_OBJECT
 public:
-    TfrmVKCustomize(const QList<QAction*>& commands, const QStringList& layout, const QStringList& defaultLayout,
-                    QWidget* parent = nullptr);
+    TCustomizeDialog(const QList<QAction*>& commands, const QStringList& layout, const QStringList& defaultLayout,
+                     QWidget* parent = nullptr);
 
     QStringList Layout() const;
 

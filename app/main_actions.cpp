@@ -1,5 +1,5 @@
 // The main window's commands and where they appear: menu bar, tool bar, popups and tray.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "qtcommon/images.h"
 
@@ -13,8 +13,8 @@
 
 namespace vk {
 
-QAction* TfrmVKMain::NewAction(const char* name, const QString& caption, int image, const QKeySequence& shortcut,
-                               void (TfrmVKMain::*handler)()) {
+QAction* TMainWindow::NewAction(const char* name, const QString& caption, int image, const QKeySequence& shortcut,
+                                void (TMainWindow::*handler)()) {
     auto* action = new QAction(MainImage(image), caption, this);
     action->setObjectName(name);
     action->setShortcut(shortcut);
@@ -29,47 +29,47 @@ QAction* TfrmVKMain::NewAction(const char* name, const QString& caption, int ima
     return action;
 }
 
-void TfrmVKMain::CreateActions() {
-    aOptions = NewAction("aOptions", "&Options", imgTools, QKeySequence("Ctrl+O"), &TfrmVKMain::aOptionsExecute);
-    aCustomize = NewAction("aCustomize", "&Customize", imgPencils, {}, &TfrmVKMain::aCustomizeExecute);
+void TMainWindow::CreateActions() {
+    aOptions = NewAction("aOptions", "&Options", imgTools, QKeySequence("Ctrl+O"), &TMainWindow::aOptionsExecute);
+    aCustomize = NewAction("aCustomize", "&Customize", imgPencils, {}, &TMainWindow::aCustomizeExecute);
     aMinimize =
-        NewAction("aMinimize", "&Minimize", imgArrowDown, QKeySequence("Ctrl+M"), &TfrmVKMain::aMinimizeExecute);
-    aMaximize = NewAction("aMaximize", "Restore", imgArrowUp, {}, &TfrmVKMain::aMaximizeExecute);
-    aExit = NewAction("aExit", "&Exit", imgPower, QKeySequence("Ctrl+X"), &TfrmVKMain::aExitExecute);
+        NewAction("aMinimize", "&Minimize", imgArrowDown, QKeySequence("Ctrl+M"), &TMainWindow::aMinimizeExecute);
+    aMaximize = NewAction("aMaximize", "Restore", imgArrowUp, {}, &TMainWindow::aMaximizeExecute);
+    aExit = NewAction("aExit", "&Exit", imgPower, QKeySequence("Ctrl+X"), &TMainWindow::aExitExecute);
 
-    aBackup = NewAction("aBackup", "&Backup", imgPlay, {}, &TfrmVKMain::aBackupExecute);
+    aBackup = NewAction("aBackup", "&Backup", imgPlay, {}, &TMainWindow::aBackupExecute);
     aProjectNew =
-        NewAction("aProjectNew", "&New", imgBlankPage, QKeySequence("Ctrl+N"), &TfrmVKMain::aProjectNewExecute);
+        NewAction("aProjectNew", "&New", imgBlankPage, QKeySequence("Ctrl+N"), &TMainWindow::aProjectNewExecute);
     aProjectAttach = NewAction("aProjectAttach", "&Attach", imgDriveConnected, QKeySequence("Ctrl+A"),
-                               &TfrmVKMain::aProjectAttachExecute);
+                               &TMainWindow::aProjectAttachExecute);
     aProjectDetach = NewAction("aProjectDetach", "&Detach", imgDriveCross, QKeySequence("Ctrl+D"),
-                               &TfrmVKMain::aProjectDetachExecute);
-    aShrink = NewAction("aShrink", "Shrink file", imgScissors, {}, &TfrmVKMain::aShrinkExecute);
+                               &TMainWindow::aProjectDetachExecute);
+    aShrink = NewAction("aShrink", "Shrink file", imgScissors, {}, &TMainWindow::aShrinkExecute);
     aExportHistory = NewAction("aExportHistory", "&Export history", imgScroll, QKeySequence("Ctrl+E"),
-                               &TfrmVKMain::aExportHistoryExecute);
+                               &TMainWindow::aExportHistoryExecute);
     aToDoList = NewAction("aToDoList", "&ToDo list...", imgClipboardTick, QKeySequence("Ctrl+T"),
-                          &TfrmVKMain::aToDoListExecute);
+                          &TMainWindow::aToDoListExecute);
     aProjectProperties = NewAction("aProjectProperties", "&Properties...", imgList, QKeySequence("Ctrl+P"),
-                                   &TfrmVKMain::aProjectPropertiesExecute);
+                                   &TMainWindow::aProjectPropertiesExecute);
 
     aGroupAddRoot =
-        NewAction("aGroupAddRoot", "&Group add to root", imgGreenPlus, {}, &TfrmVKMain::aGroupAddRootExecute);
+        NewAction("aGroupAddRoot", "&Group add to root", imgGreenPlus, {}, &TMainWindow::aGroupAddRootExecute);
     aGroupAdd =
-        NewAction("aGroupAdd", "G&roup add", imgGreenPlus, QKeySequence("Ctrl+G"), &TfrmVKMain::aGroupAddExecute);
-    aGroupRename = NewAction("aGroupRename", "Gr&oup rename", imgRename, {}, &TfrmVKMain::aGroupRenameExecute);
-    aGroupDelete = NewAction("aGroupDelete", "Group delete", imgRedCross, {}, &TfrmVKMain::aGroupDeleteExecute);
-    aMoveToRoot = NewAction("aMoveToRoot", "&Move to root", imgArrowUpLeft, {}, &TfrmVKMain::aMoveToRootExecute);
+        NewAction("aGroupAdd", "G&roup add", imgGreenPlus, QKeySequence("Ctrl+G"), &TMainWindow::aGroupAddExecute);
+    aGroupRename = NewAction("aGroupRename", "Gr&oup rename", imgRename, {}, &TMainWindow::aGroupRenameExecute);
+    aGroupDelete = NewAction("aGroupDelete", "Group delete", imgRedCross, {}, &TMainWindow::aGroupDeleteExecute);
+    aMoveToRoot = NewAction("aMoveToRoot", "&Move to root", imgArrowUpLeft, {}, &TMainWindow::aMoveToRootExecute);
 
-    aRPOpen = NewAction("aRPOpen", "&Open (restore)", imgRedTick, {}, &TfrmVKMain::aRPOpenExecute);
-    aRPDelete = NewAction("aRPDelete", "&Delete last", imgRedCross, {}, &TfrmVKMain::aRPDeleteExecute);
-    aRPDeleteAll = NewAction("aRPDeleteAll", "D&elete all", imgHazard, {}, &TfrmVKMain::aRPDeleteAllExecute);
+    aRPOpen = NewAction("aRPOpen", "&Open (restore)", imgRedTick, {}, &TMainWindow::aRPOpenExecute);
+    aRPDelete = NewAction("aRPDelete", "&Delete last", imgRedCross, {}, &TMainWindow::aRPDeleteExecute);
+    aRPDeleteAll = NewAction("aRPDeleteAll", "D&elete all", imgHazard, {}, &TMainWindow::aRPDeleteAllExecute);
 
-    aHelp = NewAction("aHelp", "&Help", imgHelpPage, QKeySequence("Ctrl+H"), &TfrmVKMain::aHelpExecute);
-    aWebSite = NewAction("aWebSite", "&Web site", imgGlobe, {}, &TfrmVKMain::aWebSiteExecute);
-    aAbout = NewAction("aAbout", "&About", imgHelpCircle, {}, &TfrmVKMain::aAboutExecute);
+    aHelp = NewAction("aHelp", "&Help", imgHelpPage, QKeySequence("Ctrl+H"), &TMainWindow::aHelpExecute);
+    aWebSite = NewAction("aWebSite", "&Web site", imgGlobe, {}, &TMainWindow::aWebSiteExecute);
+    aAbout = NewAction("aAbout", "&About", imgHelpCircle, {}, &TMainWindow::aAboutExecute);
 }
 
-void TfrmVKMain::CreateMenus() {
+void TMainWindow::CreateMenus() {
     FMenuBar = new QMenuBar(this);
     FMenuBar->setObjectName("mainMenu");
     setMenuBar(FMenuBar);
@@ -113,7 +113,7 @@ void TfrmVKMain::CreateMenus() {
     SetToolBarLayout(DefaultToolBarLayout());
 }
 
-void TfrmVKMain::CreatePopups() {
+void TMainWindow::CreatePopups() {
     FProjectTreeMenu = new QMenu(this);
     FProjectTreeMenu->setObjectName("projectTreeMenu");
     FProjectTreeMenu->addActions({aBackup, aToDoList, aExportHistory, aProjectProperties});
@@ -133,17 +133,17 @@ void TfrmVKMain::CreatePopups() {
     FToolBarMenu->addAction(aCustomize);
 }
 
-void TfrmVKMain::CreateTray() {
+void TMainWindow::CreateTray() {
     FTrayMenu = new QMenu(this);
     FTrayMenu->setObjectName("trayMenu");
     QAction* about = FTrayMenu->addAction(MainImage(imgHelpCircle), "About");
-    connect(about, &QAction::triggered, this, &TfrmVKMain::aAboutExecute);
+    connect(about, &QAction::triggered, this, &TMainWindow::aAboutExecute);
     QAction* restore = FTrayMenu->addAction(MainImage(imgArrowUp), "Restore");
-    connect(restore, &QAction::triggered, this, &TfrmVKMain::aMaximizeExecute);
+    connect(restore, &QAction::triggered, this, &TMainWindow::aMaximizeExecute);
     QAction* exitAction = FTrayMenu->addAction(MainImage(imgPower), "Exit");
     exitAction->setShortcut(QKeySequence("Ctrl+X"));
     exitAction->setShortcutContext(Qt::WidgetShortcut); // shown only; the window's Exit owns the key
-    connect(exitAction, &QAction::triggered, this, &TfrmVKMain::aExitExecute);
+    connect(exitAction, &QAction::triggered, this, &TMainWindow::aExitExecute);
 
     FTrayIcon = new QSystemTrayIcon(ApplicationIcon(), this);
     FTrayIcon->setObjectName("trayIcon");
@@ -155,19 +155,19 @@ void TfrmVKMain::CreateTray() {
     });
 }
 
-QStringList TfrmVKMain::DefaultToolBarLayout() {
+QStringList TMainWindow::DefaultToolBarLayout() {
     return {"aExit", "-",       "aProjectNew", "aProjectAttach", "-", "aToDoList",
             "-",     "aBackup", "aRPOpen",     "aRPDelete",      "-", "aMinimize"};
 }
 
-QStringList TfrmVKMain::ToolBarLayout() const {
+QStringList TMainWindow::ToolBarLayout() const {
     QStringList names;
     for (QAction* action : FToolBar->actions())
         names.append(action->isSeparator() ? QString("-") : action->objectName());
     return names;
 }
 
-void TfrmVKMain::SetToolBarLayout(const QStringList& names) {
+void TMainWindow::SetToolBarLayout(const QStringList& names) {
     FToolBar->clear();
     for (const QString& name : names) {
         if (name == "-") {
@@ -178,7 +178,7 @@ void TfrmVKMain::SetToolBarLayout(const QStringList& names) {
     }
 }
 
-void TfrmVKMain::ShowToolBarMenu(const QPoint& pos) {
+void TMainWindow::ShowToolBarMenu(const QPoint& pos) {
     // Below the pointer, so the menu does not cover the button just clicked.
     FToolBarMenu->popup(FToolBar->mapToGlobal(pos) + QPoint(0, 23));
 }

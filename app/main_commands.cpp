@@ -1,6 +1,6 @@
 // Project commands that open dialogs or change the archive, and the window-level commands.
 #include "app/customize.h"
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/program/about.h"
@@ -32,17 +32,17 @@ QString ManualPath() {
     return installed.isEmpty() ? beside : installed;
 }
 
-bool TfrmVKMain::DialogAvailable(bool available) {
+bool TMainWindow::DialogAvailable(bool available) {
     if (!available)
         InfoBox(this, "Vorkeep", "This command is not available in this version of Vorkeep.");
     return available;
 }
 
-void TfrmVKMain::ShowErrorText(const QString& text) {
+void TMainWindow::ShowErrorText(const QString& text) {
     ErrorBox(this, "Error!", text);
 }
 
-bool TfrmVKMain::RunProjectCommand(const std::function<bool(TPBF&)>& work, bool dialogPresent) {
+bool TMainWindow::RunProjectCommand(const std::function<bool(TPBF&)>& work, bool dialogPresent) {
     TPBF* pbf = FState.Current();
     if (!pbf)
         return false;
@@ -66,7 +66,7 @@ bool TfrmVKMain::RunProjectCommand(const std::function<bool(TPBF&)>& work, bool 
     return wentAhead;
 }
 
-void TfrmVKMain::aBackupExecute() {
+void TMainWindow::aBackupExecute() {
     const bool opened = RunProjectCommand(
         [this](TPBF& pbf) {
             if (!QFileInfo(QString::fromStdString(pbf.ProjectFolder())).isDir()) {
@@ -85,7 +85,7 @@ void TfrmVKMain::aBackupExecute() {
     ShowProjectInfo();
 }
 
-void TfrmVKMain::aToDoListExecute() {
+void TMainWindow::aToDoListExecute() {
     RunProjectCommand(
         [this](TPBF& pbf) {
             FDialogs.ToDoList(this, pbf);
@@ -94,12 +94,12 @@ void TfrmVKMain::aToDoListExecute() {
         bool(FDialogs.ToDoList));
 }
 
-void TfrmVKMain::aProjectPropertiesExecute() {
+void TMainWindow::aProjectPropertiesExecute() {
     if (RunProjectCommand([this](TPBF& pbf) { return FDialogs.Properties(this, pbf); }, bool(FDialogs.Properties)))
         ShowProjectInfo();
 }
 
-void TfrmVKMain::aShrinkExecute() {
+void TMainWindow::aShrinkExecute() {
     const bool ran = RunProjectCommand([](TPBF& pbf) {
         pbf.Shrink();
         return true;
@@ -108,7 +108,7 @@ void TfrmVKMain::aShrinkExecute() {
         ShowProjectInfo();
 }
 
-void TfrmVKMain::aOptionsExecute() {
+void TMainWindow::aOptionsExecute() {
     if (!DialogAvailable(bool(FDialogs.Options)))
         return;
     if (!FDialogs.Options(this))
@@ -117,11 +117,11 @@ void TfrmVKMain::aOptionsExecute() {
     ApplyInfoPanel();
 }
 
-void TfrmVKMain::aMinimizeExecute() {
+void TMainWindow::aMinimizeExecute() {
     MinimizeToTray();
 }
 
-void TfrmVKMain::MinimizeToTray() {
+void TMainWindow::MinimizeToTray() {
     // Without a tray the window could not come back from hiding: it goes to the task bar then.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         showMinimized();
@@ -131,7 +131,7 @@ void TfrmVKMain::MinimizeToTray() {
     FTrayIcon->show();
 }
 
-void TfrmVKMain::aMaximizeExecute() {
+void TMainWindow::aMaximizeExecute() {
     FTrayIcon->hide();
     if (isMinimized())
         showNormal();
@@ -142,30 +142,30 @@ void TfrmVKMain::aMaximizeExecute() {
 }
 
 // Closing writes the configuration (once: a failure shows one box).
-void TfrmVKMain::aExitExecute() {
+void TMainWindow::aExitExecute() {
     close();
 }
 
-void TfrmVKMain::aHelpExecute() {
+void TMainWindow::aHelpExecute() {
     ShellOpen(ManualPath(), "Open");
 }
 
-void TfrmVKMain::aWebSiteExecute() {
+void TMainWindow::aWebSiteExecute() {
     ShellOpen(WebSiteAddress(), "Open");
 }
 
-void TfrmVKMain::aAboutExecute() {
+void TMainWindow::aAboutExecute() {
     const TVersionInfo info = ProgramVersionInfo();
     TAboutBox box(this, &info);
     box.exec();
 }
 
-void TfrmVKMain::aCustomizeExecute() {
+void TMainWindow::aCustomizeExecute() {
     QList<QAction*> commands;
     for (QAction* action : actions())
         if (!action->objectName().isEmpty())
             commands.append(action);
-    TfrmVKCustomize dialog(commands, ToolBarLayout(), DefaultToolBarLayout(), this);
+    TCustomizeDialog dialog(commands, ToolBarLayout(), DefaultToolBarLayout(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetToolBarLayout(dialog.Layout());

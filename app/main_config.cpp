@@ -1,5 +1,5 @@
 // The configuration file: the tree, the selection, the expansion and the settings.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/program/settings_dialog.h"
@@ -18,7 +18,7 @@ constexpr const char* kLayoutHeader = "VorkeepToolBar1";
 
 } // namespace
 
-void TfrmVKMain::SaveTreeNode(QTreeWidgetItem* item, std::vector<TConfigNode>& out) const {
+void TMainWindow::SaveTreeNode(QTreeWidgetItem* item, std::vector<TConfigNode>& out) const {
     auto* node = TProjectTree::Node(item);
     const bool selected = node->isSelected();
     if (node->IsProject()) {
@@ -31,7 +31,7 @@ void TfrmVKMain::SaveTreeNode(QTreeWidgetItem* item, std::vector<TConfigNode>& o
     out.push_back(TConfigNode::Group(node->text(0).toStdString(), node->isExpanded(), selected, std::move(children)));
 }
 
-void TfrmVKMain::ConfigSave() {
+void TMainWindow::ConfigSave() {
     TConfigDocument doc;
     for (int i = 0; i < FProjectTree->topLevelItemCount(); ++i)
         SaveTreeNode(FProjectTree->topLevelItem(i), doc.Roots);
@@ -44,7 +44,7 @@ void TfrmVKMain::ConfigSave() {
     }
 }
 
-void TfrmVKMain::LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfigNode>& entries) {
+void TMainWindow::LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfigNode>& entries) {
     for (const TConfigNode& entry : entries) {
         if (entry.Kind == TConfigNode::TKind::Group) {
             TProjectNode* group = AddGroupNode(parent, QString::fromStdString(entry.Name));
@@ -60,7 +60,7 @@ void TfrmVKMain::LoadTreeGroup(QTreeWidgetItem* parent, const std::vector<TConfi
     }
 }
 
-void TfrmVKMain::ConfigLoad() {
+void TMainWindow::ConfigLoad() {
     FProjectTree->clear();
     TConfigDocument doc;
     doc.Options = {Settings.Minimize, Settings.ShowInfoPanel, Settings.ActionManagerInfo};
@@ -101,12 +101,12 @@ void TfrmVKMain::ConfigLoad() {
     ApplyInfoPanel();
 }
 
-void TfrmVKMain::CaptureActionBars() {
+void TMainWindow::CaptureActionBars() {
     const QString text = QString(kLayoutHeader) + "\n" + ToolBarLayout().join('\n') + "\n";
     Settings.ActionManagerInfo = Base64Encode(text.toStdString());
 }
 
-void TfrmVKMain::RestoreActionBars() {
+void TMainWindow::RestoreActionBars() {
     const QStringList lines =
         QString::fromStdString(Base64Decode(Settings.ActionManagerInfo)).split('\n', Qt::SkipEmptyParts);
     if (lines.isEmpty() || lines.first() != kLayoutHeader)

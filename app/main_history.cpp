@@ -1,5 +1,5 @@
 // Exporting the selected project's version history as an HTML page.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "archive/history_page.h"
 #include "archive/pbf.h"
@@ -7,7 +7,7 @@
 
 namespace vk {
 
-void TfrmVKMain::aExportHistoryExecute() {
+void TMainWindow::aExportHistoryExecute() {
     RunProjectCommand([this](const TPBF& pbf) {
         const QString fileName = TFileDialog::GetSaveFileName(
             this, "Export history", QString::fromStdString(HistoryFileName(pbf)), "HTML files (*.htm *.html)", "htm");

@@ -1,5 +1,5 @@
 // Parameters: the own command line and those handed over by a later start.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "qtcommon/message_box.h"
@@ -21,12 +21,12 @@ bool IsProjectFile(const QString& parameter) {
 
 } // namespace
 
-void TfrmVKMain::TakeCommandLine(const QStringList& arguments) {
+void TMainWindow::TakeCommandLine(const QStringList& arguments) {
     FState.SetParameters(arguments);
     ProcessParams();
 }
 
-void TfrmVKMain::HandoffStarted(int count) {
+void TMainWindow::HandoffStarted(int count) {
     FState.ExpectParameters(count);
     // Hidden in the tray or minimised to the task bar, the window comes back as it was.
     if (!isVisible() || isMinimized())
@@ -35,12 +35,12 @@ void TfrmVKMain::HandoffStarted(int count) {
     activateWindow();
 }
 
-void TfrmVKMain::HandoffParameter(const QString& parameter) {
+void TMainWindow::HandoffParameter(const QString& parameter) {
     if (FState.AddParameter(parameter))
         ProcessParams();
 }
 
-void TfrmVKMain::ProcessParams() {
+void TMainWindow::ProcessParams() {
     if (!FState.MayTakeParameters())
         return;
     TWindowState::TTakingScope taking(FState);
@@ -61,7 +61,7 @@ void TfrmVKMain::ProcessParams() {
     }
 }
 
-void TfrmVKMain::AutoBackup(TPBF& pbf) {
+void TMainWindow::AutoBackup(TPBF& pbf) {
     TWindowState::TBackgroundScope background(FState, &pbf);
     if (!QFileInfo(QString::fromStdString(pbf.ProjectFolder())).isDir()) {
         ErrorBox(this, "Error!",

@@ -1,5 +1,5 @@
 // The restore point list, the info panel and the restore point commands.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
@@ -28,7 +28,7 @@ QString KbText(std::int64_t bytes) {
 
 } // namespace
 
-void TfrmVKMain::ShowProjectInfo() {
+void TMainWindow::ShowProjectInfo() {
     if (!FState.Current())
         return;
     const TPBF& pbf = *FState.Current();
@@ -43,37 +43,37 @@ void TfrmVKMain::ShowProjectInfo() {
     UpdateRestorePointActions();
 }
 
-int TfrmVKMain::FocusedPointIndex() const {
+int TMainWindow::FocusedPointIndex() const {
     const QModelIndex current = FPointList->currentIndex();
     return current.isValid() ? FPointModel->Row(current.row()).Index : -1;
 }
 
-void TfrmVKMain::UpdateRestorePointActions() {
+void TMainWindow::UpdateRestorePointActions() {
     const QModelIndex current = FPointList->currentIndex();
     aRPOpen->setEnabled(current.isValid());
     aRPDelete->setEnabled(current.isValid() && current.row() == 0);
     aRPDeleteAll->setEnabled(FPointModel->rowCount() > 0);
 }
 
-void TfrmVKMain::ApplyInfoPanel() {
+void TMainWindow::ApplyInfoPanel() {
     FInfoPanel->setVisible(Settings.ShowInfoPanel);
 }
 
-void TfrmVKMain::FocusedPointChanged() {
+void TMainWindow::FocusedPointChanged() {
     UpdateRestorePointActions();
     const int index = FocusedPointIndex();
     if (index >= 0 && FState.Current())
         FPointDescription->setPlainText(QString::fromStdString(FState.Current()->PointDescription(index)));
 }
 
-void TfrmVKMain::FocusNewestPoint() {
+void TMainWindow::FocusNewestPoint() {
     if (FPointModel->rowCount() == 0)
         return;
     FPointList->setCurrentIndex(FPointModel->index(0, 0));
     FPointList->selectRow(0);
 }
 
-void TfrmVKMain::aRPOpenExecute() {
+void TMainWindow::aRPOpenExecute() {
     const int index = FocusedPointIndex();
     if (index < 0)
         return;
@@ -95,7 +95,7 @@ void TfrmVKMain::aRPOpenExecute() {
         bool(FDialogs.Restore));
 }
 
-void TfrmVKMain::aRPDeleteExecute() {
+void TMainWindow::aRPDeleteExecute() {
     const bool deleted = RunProjectCommand([this](TPBF& pbf) {
         if (!WarningQuestionBox(this, "Warning!", "Delete last restore point?"))
             return false;
@@ -108,7 +108,7 @@ void TfrmVKMain::aRPDeleteExecute() {
     }
 }
 
-void TfrmVKMain::aRPDeleteAllExecute() {
+void TMainWindow::aRPDeleteAllExecute() {
     const bool deleted = RunProjectCommand([this](TPBF& pbf) {
         if (!WarningQuestionBox(this, "WARNING!", "Do you really want to delete all backups?"))
             return false;
@@ -131,7 +131,7 @@ void TfrmVKMain::aRPDeleteAllExecute() {
 }
 
 // A restore point deleted may come back under its number with other files.
-void TfrmVKMain::ForgetDeletedPoints() {
+void TMainWindow::ForgetDeletedPoints() {
     TProjectNode* node = SelectedNode();
     if (!node || !node->PBF())
         return;

@@ -1,5 +1,5 @@
 // The project tree: attaching archives, groups, moving nodes, and what the selection enables.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
@@ -42,11 +42,11 @@ QString AskGroupName(QWidget* owner, const QString& prompt, const QString& curre
 
 } // namespace
 
-TProjectNode* TfrmVKMain::SelectedNode() const {
+TProjectNode* TMainWindow::SelectedNode() const {
     return FProjectTree->SelectedNode();
 }
 
-TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const QString& fileName) {
+TProjectNode* TMainWindow::AttachProjectBackupFile(QTreeWidgetItem* parent, const QString& fileName) {
     if (!QFileInfo::exists(fileName))
         return nullptr;
     if (IsReadOnlyFile(fileName)) {
@@ -79,21 +79,21 @@ TProjectNode* TfrmVKMain::AttachProjectBackupFile(QTreeWidgetItem* parent, const
     }
 }
 
-bool TfrmVKMain::SelectProjectByFile(const QString& fileName) {
+bool TMainWindow::SelectProjectByFile(const QString& fileName) {
     TProjectNode* node = FindProjectByFile(fileName.toStdString());
     if (node)
         FProjectTree->SelectNode(node);
     return node != nullptr;
 }
 
-TProjectNode* TfrmVKMain::FindProjectByFile(const std::string& fileName) const {
+TProjectNode* TMainWindow::FindProjectByFile(const std::string& fileName) const {
     for (TProjectNode* node : FProjectTree->AllNodes())
         if (node->IsProject() && SameFile(node->PBF()->FileName(), fileName))
             return node;
     return nullptr;
 }
 
-TProjectNode* TfrmVKMain::AddGroupNode(QTreeWidgetItem* parent, const QString& name) {
+TProjectNode* TMainWindow::AddGroupNode(QTreeWidgetItem* parent, const QString& name) {
     auto* node = new TProjectNode(name, nullptr);
     if (parent)
         parent->addChild(node);
@@ -103,7 +103,7 @@ TProjectNode* TfrmVKMain::AddGroupNode(QTreeWidgetItem* parent, const QString& n
     return node;
 }
 
-void TfrmVKMain::MoveNode(QTreeWidgetItem* target, QTreeWidgetItem* source) {
+void TMainWindow::MoveNode(QTreeWidgetItem* target, QTreeWidgetItem* source) {
     // The node moves with its subtree; the archives stay open and keep their owners.
     QTreeWidgetItem* taken = source->parent()
                                  ? source->parent()->takeChild(source->parent()->indexOfChild(source))
@@ -117,18 +117,18 @@ void TfrmVKMain::MoveNode(QTreeWidgetItem* target, QTreeWidgetItem* source) {
     FProjectTree->SelectNode(taken);
 }
 
-void TfrmVKMain::RefreshTreeSorting() {
+void TMainWindow::RefreshTreeSorting() {
     FProjectTree->sortItems(0, Qt::AscendingOrder);
 }
 
-QTreeWidgetItem* TfrmVKMain::NewProjectParent() const {
+QTreeWidgetItem* TMainWindow::NewProjectParent() const {
     TProjectNode* node = SelectedNode();
     if (!node)
         return nullptr;
     return node->IsProject() ? node->parent() : node;
 }
 
-void TfrmVKMain::NodeDropped(QTreeWidgetItem* target) {
+void TMainWindow::NodeDropped(QTreeWidgetItem* target) {
     TProjectNode* dragged = SelectedNode();
     if (!target || !TProjectTree::CanDrop(dragged, target))
         return;
@@ -136,7 +136,7 @@ void TfrmVKMain::NodeDropped(QTreeWidgetItem* target) {
     ConfigSave();
 }
 
-void TfrmVKMain::ProjectSelectionChanged() {
+void TMainWindow::ProjectSelectionChanged() {
     TProjectNode* node = SelectedNode();
     FState.SetCurrent(node ? node->PBF() : nullptr);
     const bool project = node && node->IsProject();
@@ -160,13 +160,13 @@ void TfrmVKMain::ProjectSelectionChanged() {
         action->setEnabled(false);
 }
 
-void TfrmVKMain::DisableSelectionCommands() {
+void TMainWindow::DisableSelectionCommands() {
     for (QAction* action : {aToDoList, aBackup, aProjectDetach, aExportHistory, aProjectProperties, aShrink, aGroupAdd,
                             aGroupRename, aGroupDelete, aMoveToRoot, aRPOpen, aRPDelete, aRPDeleteAll})
         action->setEnabled(false);
 }
 
-void TfrmVKMain::OpenSelectedProject() {
+void TMainWindow::OpenSelectedProject() {
     TProjectNode* node = SelectedNode();
     if (!node || !node->IsProject())
         return;
@@ -174,7 +174,7 @@ void TfrmVKMain::OpenSelectedProject() {
     FocusNewestPoint();
 }
 
-void TfrmVKMain::aGroupAddRootExecute() {
+void TMainWindow::aGroupAddRootExecute() {
     const QString name = AskGroupName(this, "Enter new root node name:", QString());
     if (name.isEmpty())
         return;
@@ -182,7 +182,7 @@ void TfrmVKMain::aGroupAddRootExecute() {
     ConfigSave();
 }
 
-void TfrmVKMain::aGroupAddExecute() {
+void TMainWindow::aGroupAddExecute() {
     TProjectNode* group = SelectedNode();
     if (!group || group->IsProject())
         return;
@@ -193,7 +193,7 @@ void TfrmVKMain::aGroupAddExecute() {
     ConfigSave();
 }
 
-void TfrmVKMain::aGroupRenameExecute() {
+void TMainWindow::aGroupRenameExecute() {
     TProjectNode* group = SelectedNode();
     if (!group || group->IsProject())
         return;
@@ -205,7 +205,7 @@ void TfrmVKMain::aGroupRenameExecute() {
     ConfigSave();
 }
 
-void TfrmVKMain::aGroupDeleteExecute() {
+void TMainWindow::aGroupDeleteExecute() {
     TProjectNode* group = SelectedNode();
     if (!group || group->IsProject())
         return;
@@ -219,7 +219,7 @@ void TfrmVKMain::aGroupDeleteExecute() {
     ConfigSave();
 }
 
-void TfrmVKMain::aMoveToRootExecute() {
+void TMainWindow::aMoveToRootExecute() {
     TProjectNode* node = SelectedNode();
     if (!node || !node->parent())
         return;
@@ -227,7 +227,7 @@ void TfrmVKMain::aMoveToRootExecute() {
     ConfigSave();
 }
 
-void TfrmVKMain::aProjectNewExecute() {
+void TMainWindow::aProjectNewExecute() {
     if (!DialogAvailable(bool(FDialogs.NewProject)))
         return;
     const QString fileName =
@@ -238,7 +238,7 @@ void TfrmVKMain::aProjectNewExecute() {
         FProjectTree->SelectNode(node);
 }
 
-void TfrmVKMain::aProjectAttachExecute() {
+void TMainWindow::aProjectAttachExecute() {
     const QStringList files = TFileDialog::GetOpenFileNames(this, "Attach", "Project Backup File (*.pbf)");
     if (files.isEmpty())
         return;
@@ -247,7 +247,7 @@ void TfrmVKMain::aProjectAttachExecute() {
     ConfigSave();
 }
 
-void TfrmVKMain::aProjectDetachExecute() {
+void TMainWindow::aProjectDetachExecute() {
     RunProjectCommand([this](TPBF&) {
         if (!QuestionBox(this, "Warning!", "Remove this project from the list?"))
             return false;

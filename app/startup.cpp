@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/single_instance.h"
 #include "dialogs/program/settings_dialog.h"
 #include "support/config_document.h"
@@ -28,7 +28,7 @@ void OnTerminate(int) {
 
 // SIGTERM and SIGINT close the main window as its close button would, so the configuration is
 // written when the session ends.
-void CloseOnTerminate(TfrmVKMain& window) {
+void CloseOnTerminate(TMainWindow& window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFds) != 0)
         return;
     auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, &window);
@@ -97,7 +97,7 @@ int RunVorkeep(int argc, char** argv) {
     setup.ConfigFile = ConfigFilePath();
     setup.Arguments = parameters;
     setup.Server = &server;
-    TfrmVKMain window(setup);
+    TMainWindow window(setup);
     CloseOnTerminate(window);
     if (Settings.Minimize)
         window.MinimizeToTray();

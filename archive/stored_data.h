@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/zlib_pack.h"
 #include "support/progress.h"
 #include "support/scratch.h"
+#include "support/zlib_pack.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // can hold (65,535 rows) is then filled and painted in the window.
 //
 //   vorkeep_restore_point_list_bench WORK_FOLDER [--points N] [--runs R]
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
 
     TMainWindowSetup setup;
     setup.ConfigFile = QString(argv[1]) + "/bench-restore-points.config";
-    TfrmVKMain window(setup);
+    TMainWindow window(setup);
     window.show();
     auto* list = window.findChild<QTableView*>("restorePointList");
     auto* model = qobject_cast<TRestorePointModel*>(list->model());

@@ -98,7 +98,7 @@ protected:
 
     TempDir FDir;
     std::unique_ptr<TPBF> pbf;
-    TBackupReport Report; // of the last Backup()
+    TBackupReport Report;     // of the last Backup()
     TEffectiveList effective; // the list a test read last
 };
 

@@ -110,13 +110,13 @@ TMainFixture::TMainFixture() {
     QVERIFY(FDir.isValid());
 }
 
-TfrmVKMain& TMainFixture::Open(const QStringList& arguments, const TProjectDialogs& dialogs) {
+TMainWindow& TMainFixture::Open(const QStringList& arguments, const TProjectDialogs& dialogs) {
     FWindow.reset();
     TMainWindowSetup setup;
     setup.ConfigFile = ConfigFile();
     setup.Arguments = arguments;
     setup.Dialogs = dialogs;
-    FWindow = std::make_unique<TfrmVKMain>(setup);
+    FWindow = std::make_unique<TMainWindow>(setup);
     return *FWindow;
 }
 
@@ -127,11 +127,11 @@ QAction* Action(QWidget* window, const char* name) {
     return action;
 }
 
-TProjectTree* ProjectTree(TfrmVKMain& window) {
+TProjectTree* ProjectTree(TMainWindow& window) {
     return Child<TProjectTree>(&window, "projectTree");
 }
 
-QTableView* PointList(TfrmVKMain& window) {
+QTableView* PointList(TMainWindow& window) {
     return Child<QTableView>(&window, "restorePointList");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/main.h"
+#include "app/main_window.h"
 #include "qtcommon/message_box.h"
 
 #include <QList>
@@ -84,14 +84,14 @@ public:
     QString Path(const QString& name) const { return FDir.filePath(name); }
     QString ConfigFile() const { return Path("Vorkeep.config"); }
     // A new window (the previous one is destroyed first, without saving).
-    TfrmVKMain& Open(const QStringList& arguments = {}, const TProjectDialogs& dialogs = {});
-    TfrmVKMain& Window() { return *FWindow; }
+    TMainWindow& Open(const QStringList& arguments = {}, const TProjectDialogs& dialogs = {});
+    TMainWindow& Window() { return *FWindow; }
     void Close() { FWindow.reset(); }
     QString Archive(const QString& name, int points = 1) { return MakeSampleArchive(FDir.path(), name, points); }
 
 private:
     QTemporaryDir FDir;
-    std::unique_ptr<TfrmVKMain> FWindow;
+    std::unique_ptr<TMainWindow> FWindow;
 };
 
 // The window's command of that name.
@@ -107,8 +107,8 @@ T* Child(QObject* window, const char* name) {
 }
 
 // The main window's project tree and restore point list.
-TProjectTree* ProjectTree(TfrmVKMain& window);
-QTableView* PointList(TfrmVKMain& window);
+TProjectTree* ProjectTree(TMainWindow& window);
+QTableView* PointList(TMainWindow& window);
 
 // Gives the test process its own XDG_RUNTIME_DIR (Qt warns without one) and the offscreen platform.
 void PrepareEnvironment();

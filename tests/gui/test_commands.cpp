@@ -2,7 +2,7 @@
 // commands, the tool bar layout, commands whose dialogs this build lacks, shrink and history
 // export.
 #include "app/customize.h"
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/program/about.h"
@@ -30,7 +30,7 @@ using namespace vk;
 namespace {
 
 // The menu bar's entry of that command, as the user reaches it.
-QAction* MenuEntry(TfrmVKMain& window, const QString& name) {
+QAction* MenuEntry(TMainWindow& window, const QString& name) {
     for (QAction* menu : window.menuBar()->actions())
         if (menu->menu())
             for (QAction* entry : menu->menu()->actions())
@@ -39,7 +39,7 @@ QAction* MenuEntry(TfrmVKMain& window, const QString& name) {
     return nullptr;
 }
 
-QAction* TrayEntry(TfrmVKMain& window, const QString& text) {
+QAction* TrayEntry(TMainWindow& window, const QString& text) {
     for (QAction* entry : test::Child<QMenu>(&window, "trayMenu")->actions())
         if (entry->text() == text)
             return entry;
@@ -97,7 +97,7 @@ public:
         dialogs.Restore = [this](QWidget*, TPBF&, int, std::shared_ptr<const TEffectiveList>&) {
             Record("Restore dialog");
         };
-        TfrmVKMain& window = FFixture.Open({}, dialogs);
+        TMainWindow& window = FFixture.Open({}, dialogs);
         FGroup = window.AddGroupNode(nullptr, "G");
         FProject = window.AttachProjectBackupFile(FGroup, archive);
         window.show();
@@ -111,7 +111,7 @@ public:
             window.showMinimized();
     }
 
-    TfrmVKMain& Window() { return FFixture.Window(); }
+    TMainWindow& Window() { return FFixture.Window(); }
     QAction* Entry() {
         const QString entry = FRow.Entry;
         return entry.startsWith("tray:") ? TrayEntry(Window(), entry.mid(5)) : MenuEntry(Window(), entry);
@@ -119,7 +119,7 @@ public:
 
     // What `trigger` did.
     QStringList Run(const std::function<void()>& trigger) {
-        TfrmVKMain& window = Window();
+        TMainWindow& window = Window();
         if (FRow.Seen.startsWith("window: "))
             test::WhenModalShown([this](QDialog* dialog) {
                 Record("window: " + dialog->windowTitle());
@@ -269,7 +269,7 @@ void TestCommands::shortcutsRunTheirCommands() {
 // Two commands on one key would make Qt run neither.
 void TestCommands::shortcutsAreUnique() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QHash<QString, QString> owners;
     for (QAction* action : window.findChildren<QAction*>()) {
         // The tray's Exit only shows the key of the window's Exit.
@@ -286,7 +286,7 @@ void TestCommands::shortcutsAreUnique() {
 // the menu bar runs.
 void TestCommands::popupsAndToolBarOfferTheCommands() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     const QList<QAction*> commands = window.actions();
     QList<QAction*> offered = test::Child<QToolBar>(&window, "mainToolBar")->actions();
     for (const char* popup : {"projectTreeMenu", "restorePointListMenu", "toolBarMenu"})
@@ -304,7 +304,7 @@ void TestCommands::popupsAndToolBarOfferTheCommands() {
 
 void TestCommands::windowAndTray() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QCOMPARE(TrayEntry(window, "Exit")->shortcut().toString(), QString("Ctrl+X"));
     QCOMPARE(test::Child<QSystemTrayIcon>(&window, "trayIcon")->toolTip(), QString("Vorkeep"));
     QCOMPARE(window.windowTitle(), QString("Vorkeep"));
@@ -315,7 +315,7 @@ void TestCommands::windowAndTray() {
 void TestCommands::initialStateDisablesSelectionCommands() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a", 2);
-    TfrmVKMain& window = fixture.Open({a}); // the parameter selects the project
+    TMainWindow& window = fixture.Open({a}); // the parameter selects the project
     for (const char* name :
          {"aToDoList", "aBackup", "aProjectDetach", "aExportHistory", "aProjectProperties", "aShrink", "aGroupAdd",
           "aGroupRename", "aGroupDelete", "aMoveToRoot", "aRPOpen", "aRPDelete", "aRPDeleteAll"})
@@ -329,7 +329,7 @@ void TestCommands::initialStateDisablesSelectionCommands() {
 
 void TestCommands::rightClickOnToolBarOffersCustomize() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* toolBar = test::Child<QToolBar>(&window, "mainToolBar");
@@ -344,7 +344,7 @@ void TestCommands::rightClickOnToolBarOffersCustomize() {
 void TestCommands::minimizeWithoutTrayGoesToTaskBar() {
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); // offscreen has no tray
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     test::Action(&window, "aMinimize")->trigger();
@@ -355,7 +355,7 @@ void TestCommands::minimizeWithoutTrayGoesToTaskBar() {
 
 void TestCommands::restoreBringsWindowBack() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.hide();
     test::Child<QSystemTrayIcon>(&window, "trayIcon")->show();
     test::Action(&window, "aMaximize")->trigger();
@@ -368,7 +368,7 @@ void TestCommands::restoreBringsWindowBack() {
 
 void TestCommands::helpWebSiteAndAbout() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::TShellRecorder shell;
     test::Action(&window, "aHelp")->trigger();
     test::Action(&window, "aWebSite")->trigger();
@@ -407,9 +407,9 @@ void TestCommands::aboutBoxTexts() {
 
 void TestCommands::customizeChangesToolBar() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
-    test::WhenDialogShown<TfrmVKCustomize>(
-        [](TfrmVKCustomize* dialog) {
+    TMainWindow& window = fixture.Open();
+    test::WhenDialogShown<TCustomizeDialog>(
+        [](TCustomizeDialog* dialog) {
             dialog->lbToolBar->setCurrentRow(0);
             dialog->btnRemove->click(); // Exit
             dialog->lbToolBar->setCurrentRow(0);
@@ -427,11 +427,11 @@ void TestCommands::customizeChangesToolBar() {
     QCOMPARE(window.ToolBarLayout(), QStringList({"aProjectNew", "aProjectAttach", "-", "aToDoList", "-", "aBackup",
                                                   "aRPOpen", "aRPDelete", "-", "aWebSite", "aMinimize"}));
     window.ConfigSave();
-    TfrmVKMain& again = fixture.Open();
+    TMainWindow& again = fixture.Open();
     QCOMPARE(again.ToolBarLayout().first(), QString("aProjectNew"));
     // Cancelling keeps the bar as it is.
-    test::WhenDialogShown<TfrmVKCustomize>([](TfrmVKCustomize* dialog) { dialog->btnReset->click(); },
-                                           QDialog::Rejected);
+    test::WhenDialogShown<TCustomizeDialog>([](TCustomizeDialog* dialog) { dialog->btnReset->click(); },
+                                            QDialog::Rejected);
     test::Action(&again, "aCustomize")->trigger();
     QCOMPARE(again.ToolBarLayout().first(), QString("aProjectNew"));
 }
@@ -447,7 +447,7 @@ void TestCommands::commandsWithoutDialogSaySo() {
     QFETCH(QString, name);
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a", 1);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
     test::TBoxAnswers boxes;
     test::Action(&window, qPrintable(name))->trigger();
@@ -464,7 +464,7 @@ void TestCommands::backupNeedsProjectFolder() {
     bool opened = false;
     TProjectDialogs dialogs;
     dialogs.Backup = [&](QWidget*, TPBF&) { opened = true; };
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
     test::TBoxAnswers boxes;
     test::Action(&window, "aBackup")->trigger();
@@ -479,7 +479,7 @@ void TestCommands::attachingADamagedArchiveShowsTheDamage() {
     test::TMainFixture fixture;
     const QString hostile = fixture.Path("hostile.pbf");
     QVERIFY(QFile::copy(VORKEEP_TEST_DATA_DIR "/HostileNameList.pbf", hostile));
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::TBoxAnswers boxes;
     QVERIFY(!window.AttachProjectBackupFile(nullptr, hostile));
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
@@ -495,7 +495,7 @@ void TestCommands::optionsAppliesInfoPanelAtOnce() {
         Settings.ShowInfoPanel = false;
         return true;
     };
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     window.show();
     QVERIFY(test::Child<QWidget>(&window, "infoPanel")->isVisible());
     test::Action(&window, "aOptions")->trigger();
@@ -510,7 +510,7 @@ void TestCommands::optionsAppliesInfoPanelAtOnce() {
 void TestCommands::shrinkOfferedOnlyWithSlack() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a", 1);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
     QVERIFY(!test::Action(&window, "aShrink")->isEnabled());
     WriteRandomFile(fixture.Path("a-src/blob.bin"), 4000);
@@ -533,7 +533,7 @@ void TestCommands::shrinkOfferedOnlyWithSlack() {
 void TestCommands::exportHistory() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("Hist", 2);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, a));
     TFileDialog::SetNextFileName({});
     test::Action(&window, "aExportHistory")->trigger();
@@ -557,7 +557,7 @@ void TestCommands::exportHistory() {
 
 void TestCommands::exitSavesConfiguration() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.show();
     window.AddGroupNode(nullptr, "at exit");
     test::Action(&window, "aExit")->trigger();

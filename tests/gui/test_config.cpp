@@ -1,5 +1,5 @@
 // The configuration file through the window: what a save writes and a later start restores.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "app/startup.h"
 #include "archive/pbf.h"
@@ -29,7 +29,7 @@ QByteArray ReadFile(const QString& path) {
 
 // The tree as text: one line per node, indented by depth; "*" marks the selected node, "+" an
 // expanded group, "[p]" a project.
-QString TreeText(TfrmVKMain& window) {
+QString TreeText(TMainWindow& window) {
     QString text;
     for (TProjectNode* node : test::ProjectTree(window)->AllNodes()) {
         int depth = 0;
@@ -78,7 +78,7 @@ void TestConfig::roundTripOfNestedTree() {
     const QString a = fixture.Archive("alpha");
     const QString b = fixture.Archive("beta");
     const QString c = fixture.Archive("gamma");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* work = window.AddGroupNode(nullptr, "Work & \"more\"");
     TProjectNode* inner = window.AddGroupNode(work, "Inner");
     window.AddGroupNode(inner, "Empty");
@@ -93,7 +93,7 @@ void TestConfig::roundTripOfNestedTree() {
     window.ConfigSave();
     QVERIFY(ReadFile(fixture.ConfigFile()).contains("Name=\"Work &amp; &quot;more&quot;\""));
 
-    TfrmVKMain& again = fixture.Open();
+    TMainWindow& again = fixture.Open();
     QCOMPARE(TreeText(again), before);
     QCOMPARE(again.State().Current()->FileName(), b.toStdString());
     // The archives were attached again and are open.
@@ -104,7 +104,7 @@ void TestConfig::roundTripOfNestedTree() {
 
 void TestConfig::optionsRoundTrip() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     Settings.Minimize = true;
     Settings.ShowInfoPanel = false;
     window.SetToolBarLayout({"aBackup", "-", "aExit"});
@@ -113,7 +113,7 @@ void TestConfig::optionsRoundTrip() {
     QVERIFY(file.contains("Minimize=\"True\" ShowInfoPanel=\"False\" ActionManagerInfo=\""));
 
     Settings = TSettings{};
-    TfrmVKMain& again = fixture.Open();
+    TMainWindow& again = fixture.Open();
     QVERIFY(Settings.Minimize);
     QVERIFY(!Settings.ShowInfoPanel);
     QVERIFY(test::Child<QWidget>(&again, "infoPanel")->isHidden());
@@ -128,7 +128,7 @@ void TestConfig::deletedArchiveIsDroppedSilently() {
     test::TMainFixture fixture;
     const QString kept = fixture.Archive("kept");
     const QString gone = fixture.Archive("gone");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.AttachProjectBackupFile(nullptr, kept);
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, gone));
     window.ConfigSave();
@@ -136,7 +136,7 @@ void TestConfig::deletedArchiveIsDroppedSilently() {
     QVERIFY(QFile::remove(gone));
 
     test::TBoxAnswers boxes;
-    TfrmVKMain& again = fixture.Open();
+    TMainWindow& again = fixture.Open();
     QVERIFY(boxes.Calls().isEmpty());
     QCOMPARE(TreeText(again), QString("kept [p]\n"));
     again.ConfigSave();
@@ -147,7 +147,7 @@ void TestConfig::noFileGivesDefaults() {
     test::TMainFixture fixture;
     Settings.Minimize = true;
     Settings.ShowInfoPanel = false;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QVERIFY(!Settings.Minimize);
     QVERIFY(Settings.ShowInfoPanel);
     QVERIFY(!test::Child<QWidget>(&window, "infoPanel")->isHidden());
@@ -199,7 +199,7 @@ void TestConfig::documentWithoutOptionsHidesInfoPanel() {
     test::TMainFixture fixture;
     WriteFile(fixture.ConfigFile(), Document({}, {}));
     Settings = TSettings{};
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QVERIFY(!Settings.Minimize);
     QVERIFY(test::Child<QWidget>(&window, "infoPanel")->isHidden());
 }
@@ -207,9 +207,9 @@ void TestConfig::documentWithoutOptionsHidesInfoPanel() {
 void TestConfig::emptyLayoutIsCapturedAtLoad() {
     test::TMainFixture fixture;
     WriteFile(fixture.ConfigFile(), Document({}, Options("False", "True")));
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QVERIFY(!Settings.ActionManagerInfo.empty());
-    QCOMPARE(window.ToolBarLayout(), TfrmVKMain::DefaultToolBarLayout());
+    QCOMPARE(window.ToolBarLayout(), TMainWindow::DefaultToolBarLayout());
 }
 
 void TestConfig::unreadableLayoutKeepsDefault() {
@@ -219,23 +219,23 @@ void TestConfig::unreadableLayoutKeepsDefault() {
                     "ActionManagerInfo=\"" + QByteArray::fromStdString(Base64Encode("junk\naNothing\n")) + "\"");
     WriteFile(fixture.ConfigFile(), Document({}, options));
     test::TBoxAnswers boxes;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QCOMPARE(boxes.Single().Kind, TBoxKind::Error);
-    QCOMPARE(window.ToolBarLayout(), TfrmVKMain::DefaultToolBarLayout());
+    QCOMPARE(window.ToolBarLayout(), TMainWindow::DefaultToolBarLayout());
 }
 
 void TestConfig::truncatedFileLoadsWhatItHas() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a");
     const QString b = fixture.Archive("b");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.AttachProjectBackupFile(nullptr, a);
     window.AttachProjectBackupFile(nullptr, b);
     window.ConfigSave();
     fixture.Close();
     const QByteArray whole = ReadFile(fixture.ConfigFile());
     WriteFile(fixture.ConfigFile(), whole.left(whole.indexOf("b.pbf")));
-    TfrmVKMain& again = fixture.Open();
+    TMainWindow& again = fixture.Open();
     QCOMPARE(TreeText(again), QString("a [p]\n"));
 }
 
@@ -243,7 +243,7 @@ void TestConfig::unwritableFileIsReported() {
     test::TMainFixture fixture;
     TMainWindowSetup setup;
     setup.ConfigFile = fixture.Path("no-such-folder/Vorkeep.config");
-    TfrmVKMain window(setup);
+    TMainWindow window(setup);
     window.AddGroupNode(nullptr, "g");
     test::TBoxAnswers boxes;
     window.ConfigSave();
@@ -255,7 +255,7 @@ void TestConfig::exitWithUnwritableFileShowsOneBox() {
     test::TMainFixture fixture;
     TMainWindowSetup setup;
     setup.ConfigFile = fixture.Path("no-such-folder/Vorkeep.config");
-    TfrmVKMain window(setup);
+    TMainWindow window(setup);
     window.show();
     test::TBoxAnswers boxes;
     test::Action(&window, "aExit")->trigger();
@@ -276,7 +276,7 @@ void TestConfig::fallbackFolderIsTheManuals() {
 
 void TestConfig::closingSaves() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.AddGroupNode(nullptr, "saved at close");
     window.show();
     window.close();

@@ -1,7 +1,7 @@
 // The whole job through the windows: a new project on a real folder with exclusions, a ToDo
 // item, a backup, changed and deleted files, a second backup that closes the item, and the
 // first restore point restored into a new folder, byte for byte and date for date.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_dialogs.h"
 #include "app/project_tree.h"
 #include "dialogs/backup/backup_dialog.h"
@@ -208,7 +208,7 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
     QVERIFY(source.open(QIODevice::WriteOnly));
     source.write("int main;");
     source.close();
-    TfrmVKMain& window = fixture.Open({}, DefaultProjectDialogs());
+    TMainWindow& window = fixture.Open({}, DefaultProjectDialogs());
 
     test::WhenDialogShown<TProjectPropertiesDialog>(
         [&](TProjectPropertiesDialog* dialog) {
@@ -245,7 +245,7 @@ void TestDialogsScenario::mainWindowCommandsOpenTheDialogs() {
     int files = -1;
     test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(0, 0));
     test::WhenDialogShown<TRestoreDialog>([&](TRestoreDialog* dialog) { files = dialog->Model()->Tree().NodeCount(); },
-                                         QDialog::Rejected);
+                                          QDialog::Rejected);
     test::Action(&window, "aRPOpen")->trigger();
     QCOMPARE(files, 3); // the project, src and main.c
     QVERIFY(!window.State().ParametersHeld());

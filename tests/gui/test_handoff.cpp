@@ -1,6 +1,6 @@
 // Parameters: the own command line and handoffs from later starts, the unattended backup, the
 // guard on the project it works on, and the local-socket protocol between two instances.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "app/single_instance.h"
 #include "archive/pbf.h"
@@ -44,14 +44,14 @@ void Touch(const QString& folder) {
     file.write("more\n");
 }
 
-int ProjectCount(TfrmVKMain& window) {
+int ProjectCount(TMainWindow& window) {
     int count = 0;
     for (TProjectNode* node : test::ProjectTree(window)->AllNodes())
         count += node->IsProject() ? 1 : 0;
     return count;
 }
 
-void Handoff(TfrmVKMain& window, const QStringList& parameters) {
+void Handoff(TMainWindow& window, const QStringList& parameters) {
     window.HandoffStarted(static_cast<int>(parameters.size()));
     for (const QString& parameter : parameters)
         window.HandoffParameter(parameter);
@@ -85,7 +85,7 @@ void TestHandoff::switchAppliesToFollowingFilesOnly() {
     const QString b = fixture.Archive("b", 1);
     Touch(fixture.Path("a-src"));
     Touch(fixture.Path("b-src"));
-    TfrmVKMain& window = fixture.Open({a, "/backup", b});
+    TMainWindow& window = fixture.Open({a, "/backup", b});
     QCOMPARE(ProjectCount(window), 2);
     QCOMPARE(ReadPoints(a).Count, 1);
     const TPoints points = ReadPoints(b);
@@ -121,7 +121,7 @@ void TestHandoff::parameterForms() {
     QFile::copy(a, fixture.Path("d.pbf/readme"));
     for (QString& parameter : parameters)
         parameter.replace("@", fixture.Path(""));
-    TfrmVKMain& window = fixture.Open(parameters);
+    TMainWindow& window = fixture.Open(parameters);
     QCOMPARE(ProjectCount(window), projects);
     const QString named = parameters.last().endsWith("A.PBF") ? fixture.Path("A.PBF") : a;
     QCOMPARE(ReadPoints(named).Count, points);
@@ -131,7 +131,7 @@ void TestHandoff::existingProjectIsBackedUpNotAddedAgain() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a", 1);
     Touch(fixture.Path("a-src"));
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.AttachProjectBackupFile(window.AddGroupNode(nullptr, "G"), a);
     Handoff(window, {"/backup", a});
     QCOMPARE(ProjectCount(window), 1);
@@ -160,7 +160,7 @@ void TestHandoff::archiveIsNamedExactly() {
     QVERIFY(QFile::copy(delta, fixture.Path("DELTA.pbf")));
     QVERIFY(QFile::link(delta, fixture.Path("link.pbf")));
     QVERIFY(QDir().mkpath(fixture.Path("sub")));
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.AttachProjectBackupFile(nullptr, delta);
     test::TBoxAnswers boxes;
     Handoff(window, {"/backup", fixture.Path(named)});
@@ -185,7 +185,7 @@ void TestHandoff::missingFolderStopsAutoBackup() {
     const QString a = fixture.Archive("a", 1);
     QVERIFY(QDir(fixture.Path("a-src")).removeRecursively());
     test::TBoxAnswers boxes;
-    TfrmVKMain& window = fixture.Open({"/backup", a});
+    TMainWindow& window = fixture.Open({"/backup", a});
     QCOMPARE(ProjectCount(window), 1);
     QCOMPARE(boxes.Single().Caption, QString("Error!"));
     QCOMPARE(boxes.Single().Text, QString("The project folder not exists. Please choose the project folder in the "
@@ -195,7 +195,7 @@ void TestHandoff::missingFolderStopsAutoBackup() {
 
 void TestHandoff::emptyHandoffRestoresHiddenWindow() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QVERIFY(!window.isVisible());
     window.HandoffStarted(0);
     QVERIFY(window.isVisible());
@@ -211,7 +211,7 @@ void TestHandoff::newHandoffReplacesPendingOne() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a", 1);
     const QString b = fixture.Archive("b", 1);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.HandoffStarted(2);
     window.HandoffParameter(a);
     Handoff(window, {b});
@@ -232,7 +232,7 @@ void TestHandoff::parametersWaitForGuardedDialog() {
         Handoff(fixture.Window(), {"/backup", b});
         projectsDuringDialog = ProjectCount(fixture.Window());
     };
-    TfrmVKMain& window = fixture.Open({a}, dialogs);
+    TMainWindow& window = fixture.Open({a}, dialogs);
     window.show(); // showing applies the selection to the commands
     test::Action(&window, "aBackup")->trigger();
     QCOMPARE(projectsDuringDialog, 1);
@@ -258,7 +258,7 @@ void TestHandoff::backgroundGuard() {
         return false;
     };
     dialogs.Restore = [&](QWidget*, TPBF&, int, std::shared_ptr<const TEffectiveList>&) { otherDialogs << "Restore"; };
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     TProjectNode* otherNode = window.AttachProjectBackupFile(nullptr, other);
     window.AttachProjectBackupFile(nullptr, busy);
 
@@ -311,7 +311,7 @@ void TestHandoff::unattendedBackupKeepsWindowResponsive() {
             block[j] = static_cast<char>((unsigned(j) * 7919u + unsigned(i) * 104729u) % 251u ^ (unsigned(j) >> 5));
         file.write(block);
     }
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     int ticks = 0;

@@ -1,6 +1,6 @@
 // User data shows as typed: labels and tool tips never read a name, folder or file as markup,
 // and a long path in the info panel keeps its start and its file name.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/backup/backup_dialog.h"
@@ -41,7 +41,7 @@ private slots:
 void TestPlainText::mainWindowShowsNamesAsTyped() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("x<i>y");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.resize(1400, 600);
     window.show();
     TProjectNode* node = window.AttachProjectBackupFile(nullptr, archive);

@@ -1,6 +1,6 @@
 // The project tree as the user sees it: sorting, grey projects, drag and drop rules, group and
 // project commands, and which commands the selection enables.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "archive/pbf.h"
 #include "dialogs/project/group_name_dialog.h"
@@ -104,7 +104,7 @@ void TestProjectTree::compareRule() {
 void TestProjectTree::treeStaysSorted() {
     test::TMainFixture fixture;
     const QString alpha = fixture.Archive("alpha");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.AttachProjectBackupFile(nullptr, alpha);
     window.AddGroupNode(nullptr, "zeta");
     window.AddGroupNode(nullptr, "Beta");
@@ -134,7 +134,7 @@ void TestProjectTree::enablingFollowsSelection() {
     test::TMainFixture fixture;
     const QString top = fixture.Archive("top");
     const QString inner = fixture.Archive("inner");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "group");
     QHash<QString, QTreeWidgetItem*> nodes{{"top", window.AttachProjectBackupFile(nullptr, top)},
                                            {"inner", window.AttachProjectBackupFile(group, inner)},
@@ -189,7 +189,7 @@ void TestProjectTree::dropRules() {
     QFETCH(bool, accepted);
     test::TMainFixture fixture;
     const QString p = fixture.Archive("p");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QHash<QString, QTreeWidgetItem*> nodes;
     nodes["A"] = window.AddGroupNode(nullptr, "A");
     nodes["B"] = window.AddGroupNode(nullptr, "B");
@@ -208,7 +208,7 @@ void TestProjectTree::dropRules() {
 void TestProjectTree::dropMovesSubtreeAndKeepsArchivesOpen() {
     test::TMainFixture fixture;
     const QString p = fixture.Archive("p", 2);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* a = window.AddGroupNode(nullptr, "A");
     TProjectNode* b = window.AddGroupNode(nullptr, "B");
     TProjectNode* inner = window.AddGroupNode(a, "inner");
@@ -234,7 +234,7 @@ void TestProjectTree::dropMovesSubtreeAndKeepsArchivesOpen() {
 
 void TestProjectTree::groupCommands() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     QString prompt;
     AnswerGroupName("Work & \"fun\"", true, &prompt);
     test::Action(&window, "aGroupAddRoot")->trigger();
@@ -268,7 +268,7 @@ void TestProjectTree::groupCommands() {
 
 void TestProjectTree::deletingNonEmptyGroupIsRefused() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "full");
     window.AddGroupNode(group, "child");
     test::ProjectTree(window)->SelectNode(group);
@@ -284,7 +284,7 @@ void TestProjectTree::deletingNonEmptyGroupIsRefused() {
 
 void TestProjectTree::emptyOrCancelledNameChangesNothing() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "keep");
     test::ProjectTree(window)->SelectNode(group);
     AnswerGroupName("", true);
@@ -303,7 +303,7 @@ void TestProjectTree::attachRefusesDuplicatesAndBadFiles() {
     const QString archive = fixture.Archive("Proj");
     // The same file reached under another letter case of its name.
     QVERIFY(QFile::link(archive, fixture.Path("PROJ.pbf")));
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::TBoxAnswers boxes;
     QVERIFY(window.AttachProjectBackupFile(nullptr, archive));
     test::ProjectTree(window)->SelectNode(nullptr);
@@ -336,7 +336,7 @@ void TestProjectTree::attachCommandSavesConfiguration() {
     test::TMainFixture fixture;
     const QString a = fixture.Archive("a");
     const QString b = fixture.Archive("b");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "G");
     test::ProjectTree(window)->SelectNode(group);
     TFileDialog::SetNextFileNames({a, b});
@@ -355,7 +355,7 @@ void TestProjectTree::projectWithoutFolderIsGrey() {
     const QString archive = fixture.Archive("gone");
     const QString folder = fixture.Path("gone-src");
     QVERIFY(QDir(folder).removeRecursively());
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* node = window.AttachProjectBackupFile(nullptr, archive); // opens with result 4
     QVERIFY(node);
     QCOMPARE(node->data(0, Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
@@ -367,7 +367,7 @@ void TestProjectTree::projectWithoutFolderIsGrey() {
 
 void TestProjectTree::moveToRoot() {
     test::TMainFixture fixture;
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* outer = window.AddGroupNode(nullptr, "outer");
     TProjectNode* inner = window.AddGroupNode(outer, "inner");
     window.AddGroupNode(inner, "leaf");
@@ -385,7 +385,7 @@ void TestProjectTree::moveToRoot() {
 void TestProjectTree::detachAsksFirst() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p");
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* node = window.AttachProjectBackupFile(nullptr, archive);
     test::ProjectTree(window)->SelectNode(node);
     test::TBoxAnswers boxes;
@@ -410,7 +410,7 @@ void TestProjectTree::newProjectGoesIntoSelectedGroup() {
     const QString created = fixture.Archive("created");
     TProjectDialogs dialogs;
     dialogs.NewProject = [&](QWidget*, const auto&) { return created; };
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     TProjectNode* group = window.AddGroupNode(nullptr, "G");
     TProjectNode* sibling = window.AttachProjectBackupFile(group, existing);
     test::ProjectTree(window)->SelectNode(sibling);
@@ -429,7 +429,7 @@ void TestProjectTree::newProjectNeverReplacesAttachedArchive() {
     const qint64 size = QFileInfo(delta).size();
     TProjectDialogs dialogs;
     dialogs.NewProject = ExecNewProjectDialog;
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     window.AttachProjectBackupFile(nullptr, delta);
     test::TBoxAnswers boxes;
     boxes.Queue(true);
@@ -454,7 +454,7 @@ void TestProjectTree::newProjectNeverReplacesAttachedArchive() {
 void TestProjectTree::enterFocusesNewestRestorePoint() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 3);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));

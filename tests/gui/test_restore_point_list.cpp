@@ -1,6 +1,6 @@
 // The restore point list and the info panel: texts, order, enabling, the questions before
 // opening, and deleting the newest or all restore points behind the name check.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "app/project_tree.h"
 #include "app/restore_points.h"
 #include "archive/pbf.h"
@@ -22,11 +22,11 @@ using namespace vk;
 
 namespace {
 
-QString Cell(TfrmVKMain& window, int row, int column) {
+QString Cell(TMainWindow& window, int row, int column) {
     return test::PointList(window)->model()->index(row, column).data().toString();
 }
 
-void FocusRow(TfrmVKMain& window, int row) {
+void FocusRow(TMainWindow& window, int row) {
     test::PointList(window)->setCurrentIndex(test::PointList(window)->model()->index(row, 0));
 }
 
@@ -106,7 +106,7 @@ void TestRestorePointList::sizeTexts() {
 void TestRestorePointList::rowsNewestFirstWithTheirTexts() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 3);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     const TPBF& pbf = *window.State().Current();
     QAbstractItemModel* model = test::PointList(window)->model();
@@ -132,7 +132,7 @@ void TestRestorePointList::rowsNewestFirstWithTheirTexts() {
 void TestRestorePointList::filesColumnCountsNewAndUnchanged() {
     test::TMainFixture fixture;
     const QString archive = ArchiveWithFiles(fixture, 123, 3);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     QCOMPARE(Cell(window, 0, 3), QString("123 (3)"));
     QCOMPARE(Cell(window, 1, 3), QString("123 (123)"));
@@ -141,7 +141,7 @@ void TestRestorePointList::filesColumnCountsNewAndUnchanged() {
 void TestRestorePointList::emptyArchive() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("empty", 0);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     QCOMPARE(test::PointList(window)->model()->rowCount(), 0);
     QVERIFY(!test::Action(&window, "aRPDelete")->isEnabled());
@@ -155,7 +155,7 @@ void TestRestorePointList::emptyArchive() {
 void TestRestorePointList::deleteLastOnlyOnTopRow() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 3);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     // After a refill no row is focused.
     QVERIFY(!test::Action(&window, "aRPOpen")->isEnabled());
@@ -174,7 +174,7 @@ void TestRestorePointList::deleteLastOnlyOnTopRow() {
 void TestRestorePointList::memoShowsFocusedDescription() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 2);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     QVERIFY(test::Child<QPlainTextEdit>(&window, "restorePointDescription")->toPlainText().isEmpty());
     FocusRow(window, 1);
@@ -186,7 +186,7 @@ void TestRestorePointList::memoShowsFocusedDescription() {
 void TestRestorePointList::deleteLastAsksFirst() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 3);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     FocusRow(window, 0);
     test::TBoxAnswers boxes;
@@ -223,7 +223,7 @@ void TestRestorePointList::deleteAllChecksTheName() {
     QFETCH(bool, error);
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("My Project", 3);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     test::TBoxAnswers boxes;
     boxes.Queue(true);
@@ -278,7 +278,7 @@ void TestRestorePointList::manyFilesAskBeforeOpening() {
         if (!list || list->Point() != index)
             list = std::make_shared<const TEffectiveList>(pbf.EffectiveList(index, true));
     };
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     FocusRow(window, 0);
     if (loaded) {
@@ -307,7 +307,7 @@ void TestRestorePointList::manyFilesAskBeforeOpening() {
 void TestRestorePointList::openWithoutRestoreDialogSaysSo() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 1);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(nullptr, archive));
     FocusRow(window, 0);
     test::TBoxAnswers boxes;
@@ -339,7 +339,7 @@ void TestRestorePointList::largeListFills() {
 void TestRestorePointList::groupSelectionClearsList() {
     test::TMainFixture fixture;
     const QString archive = fixture.Archive("p", 2);
-    TfrmVKMain& window = fixture.Open();
+    TMainWindow& window = fixture.Open();
     TProjectNode* group = window.AddGroupNode(nullptr, "g");
     test::ProjectTree(window)->SelectNode(window.AttachProjectBackupFile(group, archive));
     FocusRow(window, 0);

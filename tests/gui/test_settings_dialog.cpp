@@ -1,6 +1,6 @@
 // The settings dialog with the user's XDG folders in a temporary folder: its boxes, what Save
 // writes and reads back, what Cancel leaves alone, and the Options command around it.
-#include "app/main.h"
+#include "app/main_window.h"
 #include "dialogs/program/settings_dialog.h"
 #include "support/desktop_entry.h"
 #include "support/desktop_integration.h"
@@ -129,7 +129,7 @@ void TestSettingsDialog::firstStartBoxes() {
     test::TMainFixture fixture;
     TProjectDialogs dialogs;
     dialogs.Options = ExecSettingsDialog;
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     TBoxes boxes{true, true, false, true};
     test::WhenDialogShown<TSettingsDialog>(
         [&](TSettingsDialog* d) {
@@ -244,7 +244,7 @@ void TestSettingsDialog::saveAppliesInfoPanelAndWritesConfiguration() {
     test::TMainFixture fixture;
     TProjectDialogs dialogs;
     dialogs.Options = ExecSettingsDialog;
-    TfrmVKMain& window = fixture.Open({}, dialogs);
+    TMainWindow& window = fixture.Open({}, dialogs);
     window.show();
     QVERIFY(test::Child<QWidget>(&window, "infoPanel")->isVisible());
     test::WhenDialogShown<TSettingsDialog>(

@@ -39,11 +39,11 @@ struct TMainWindowSetup {
 // The main window: project tree, restore point list, info panel, commands, menus and tray.
 // Widgets and commands are found by object name; the commands' names ("aBackup", ...) are saved
 // in the tool bar layout and never change.
-class TfrmVKMain : public QMainWindow {
+class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmVKMain(const TMainWindowSetup& setup, QWidget* parent = nullptr);
-    ~TfrmVKMain() override;
+    explicit TMainWindow(const TMainWindowSetup& setup, QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // Opens the archive and adds its project below `parent` (the top level when null); null when
     // it is missing, read-only, damaged or already in the tree (that one is selected instead).
@@ -110,7 +110,7 @@ private:
     // Building the window.
     void CreateActions();
     QAction* NewAction(const char* name, const QString& caption, int image, const QKeySequence& shortcut,
-                       void (TfrmVKMain::*handler)());
+                       void (TMainWindow::*handler)());
     void CreateMenus();
     void CreatePopups();
     void CreateTray();

@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "app/main_window.h"
 
 #include "app/project_tree.h"
 #include "app/restore_points.h"
@@ -68,7 +68,7 @@ Label* ValueLabel(const char* name) {
 
 } // namespace
 
-TfrmVKMain::TfrmVKMain(const TMainWindowSetup& setup, QWidget* parent)
+TMainWindow::TMainWindow(const TMainWindowSetup& setup, QWidget* parent)
     : QMainWindow(parent), FConfigFile(setup.ConfigFile), FDialogs(setup.Dialogs) {
     setObjectName("frmVKMain");
     setWindowTitle("Vorkeep");
@@ -85,8 +85,8 @@ TfrmVKMain::TfrmVKMain(const TMainWindowSetup& setup, QWidget* parent)
     CreateTray();
     ConnectEvents();
     if (setup.Server) {
-        connect(setup.Server, &THandoffServer::handoffStart, this, &TfrmVKMain::HandoffStarted);
-        connect(setup.Server, &THandoffServer::handoffParam, this, &TfrmVKMain::HandoffParameter);
+        connect(setup.Server, &THandoffServer::handoffStart, this, &TMainWindow::HandoffStarted);
+        connect(setup.Server, &THandoffServer::handoffParam, this, &TMainWindow::HandoffParameter);
     }
 
     Settings.Minimize = false;
@@ -96,9 +96,9 @@ TfrmVKMain::TfrmVKMain(const TMainWindowSetup& setup, QWidget* parent)
 }
 
 // Nodes own their archives; the tree releases them with the nodes.
-TfrmVKMain::~TfrmVKMain() = default;
+TMainWindow::~TMainWindow() = default;
 
-void TfrmVKMain::CreateLayout() {
+void TMainWindow::CreateLayout() {
     FListsSplitter = new QSplitter(Qt::Horizontal);
     FListsSplitter->setObjectName("listsSplitter");
     FListsSplitter->setChildrenCollapsible(false);
@@ -123,13 +123,13 @@ void TfrmVKMain::CreateLayout() {
     setStatusBar(status);
 }
 
-QWidget* TfrmVKMain::CreateProjectTreePanel() {
+QWidget* TMainWindow::CreateProjectTreePanel() {
     FProjectTree = new TProjectTree;
     FProjectTreePanel = TitledPanel("projectTreePanel", "  Project tree", FProjectTree);
     return FProjectTreePanel;
 }
 
-QWidget* TfrmVKMain::CreateRestorePointPanel() {
+QWidget* TMainWindow::CreateRestorePointPanel() {
     FPointModel = new TRestorePointModel(this);
     FPointList = new QTableView;
     FPointList->setObjectName("restorePointList");
@@ -162,7 +162,7 @@ QWidget* TfrmVKMain::CreateRestorePointPanel() {
     return FPointListPanel;
 }
 
-QWidget* TfrmVKMain::CreateInfoPanel() {
+QWidget* TMainWindow::CreateInfoPanel() {
     FProjectInfoLines = new QWidget;
     FProjectInfoLines->setObjectName("projectInfoLines");
     auto* grid = new QGridLayout(FProjectInfoLines);
@@ -219,14 +219,15 @@ QWidget* TfrmVKMain::CreateInfoPanel() {
     return FInfoPanel;
 }
 
-void TfrmVKMain::ConnectEvents() {
-    connect(FProjectTree, &QTreeWidget::itemSelectionChanged, this, &TfrmVKMain::ProjectSelectionChanged);
-    connect(FProjectTree, &TProjectTree::nodeDropped, this, &TfrmVKMain::NodeDropped);
+void TMainWindow::ConnectEvents() {
+    connect(FProjectTree, &QTreeWidget::itemSelectionChanged, this, &TMainWindow::ProjectSelectionChanged);
+    connect(FProjectTree, &TProjectTree::nodeDropped, this, &TMainWindow::NodeDropped);
     connect(FProjectTree, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedProject(); });
     connect(FProjectTree, &TProjectTree::enterPressed, this, [this] { OpenSelectedProject(); });
     connect(FProjectTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { FProjectTreeMenu->popup(FProjectTree->viewport()->mapToGlobal(pos)); });
-    connect(FPointList->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmVKMain::FocusedPointChanged);
+    connect(FPointList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TMainWindow::FocusedPointChanged);
     connect(FPointList, &QAbstractItemView::doubleClicked, aRPOpen, &QAction::trigger);
     connect(FPointList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = FPointList->indexAt(pos);
@@ -246,7 +247,7 @@ void TfrmVKMain::ConnectEvents() {
     });
 }
 
-void TfrmVKMain::showEvent(QShowEvent* event) {
+void TMainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return; // coming back from the task bar changes nothing
@@ -263,7 +264,7 @@ void TfrmVKMain::showEvent(QShowEvent* event) {
     ProjectSelectionChanged();
 }
 
-void TfrmVKMain::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
     // FormClose: the configuration is written and the program ends.
     ConfigSave();
     event->accept();
@@ -272,7 +273,7 @@ void TfrmVKMain::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
-bool TfrmVKMain::eventFilter(QObject* watched, QEvent* event) {
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FToolBar && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
