@@ -2,19 +2,20 @@
 
 namespace vk {
 
-TOverwriteAction DecideOverwrite(int& lastChoice, double existingFileDate, double storedFileDate,
+TOverwriteAction DecideOverwrite(TOverwriteChoice& lastChoice, double existingFileDate, double storedFileDate,
                                  const TOverwriteAsk& ask) {
-    if (lastChoice == ocNone || lastChoice == ocSkip || lastChoice == ocOverwrite) {
-        const TOverwriteAnswer answer = ask(lastChoice == ocNone ? ocSkip : lastChoice);
+    if (lastChoice == TOverwriteChoice::None || lastChoice == TOverwriteChoice::Skip ||
+        lastChoice == TOverwriteChoice::Overwrite) {
+        const TOverwriteAnswer answer = ask(lastChoice == TOverwriteChoice::None ? TOverwriteChoice::Skip : lastChoice);
         lastChoice = answer.Choice;
         if (!answer.Accepted)
             return TOverwriteAction::Stop;
     }
     switch (lastChoice) {
-    case ocOverwrite:
-    case ocOverwriteAll:
+    case TOverwriteChoice::Overwrite:
+    case TOverwriteChoice::OverwriteAll:
         return TOverwriteAction::Write;
-    case ocOnlyNewer:
+    case TOverwriteChoice::OnlyNewer:
         return existingFileDate < storedFileDate ? TOverwriteAction::Write : TOverwriteAction::Leave;
     default:
         return TOverwriteAction::Leave;

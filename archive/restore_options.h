@@ -8,9 +8,9 @@ namespace vk {
 struct TRestoreOptions {
     // Below their stored folders; otherwise every file goes straight into the target.
     bool KeepPaths = true;
-    // What happens to every file that exists at the target (ocSkipAll, ocOverwriteAll,
-    // ocOnlyNewer); ocNone asks about each through the run's question.
-    int Overwrite = ocNone;
+    // What happens to every file that exists at the target (TOverwriteChoice::SkipAll, TOverwriteChoice::OverwriteAll,
+    // TOverwriteChoice::OnlyNewer); TOverwriteChoice::None asks about each through the run's question.
+    TOverwriteChoice Overwrite = TOverwriteChoice::None;
 };
 
 } // namespace vk

@@ -73,7 +73,7 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
                              const TRestoreOptions& options, TProgress& progress, const TOverwriteQuestionAsk& ask,
                              const std::function<void(std::size_t index)>& starting, const TRestoreDone& done) {
     TRestoreOutcome outcome;
-    int lastChoice = options.Overwrite;
+    TOverwriteChoice lastChoice = options.Overwrite;
     TTargetFolders folders(RunLeftovers(files));
     const TAheadTarget aheadTarget{targetFolder, options, &folders};
     TUnpackAhead ahead(pbf, files, &aheadTarget);
@@ -98,7 +98,7 @@ TRestoreOutcome RestoreFiles(TPBF& pbf, const std::vector<TEffectiveFile>& files
                                                       target.Existing()->st_size,
                                                       FileTimeToDayCount(target.Existing()->st_mtime)};
                     action = DecideOverwrite(lastChoice, question.ExistingDate, file.FileDate,
-                                             [&](int preselected) { return ask(question, preselected); });
+                                             [&](TOverwriteChoice preselected) { return ask(question, preselected); });
                     if (action == TOverwriteAction::Stop) {
                         outcome.Finished = false;
                         return outcome;

@@ -23,7 +23,8 @@ struct TOverwriteQuestion {
     double ExistingDate = 0;
 };
 
-using TOverwriteQuestionAsk = std::function<TOverwriteAnswer(const TOverwriteQuestion& question, int preselected)>;
+using TOverwriteQuestionAsk =
+    std::function<TOverwriteAnswer(const TOverwriteQuestion& question, TOverwriteChoice preselected)>;
 
 // What a restore run asks its window for.
 struct TRestoreRunHooks {

@@ -16,10 +16,10 @@ namespace vk::cli {
 namespace {
 
 // --overwrite's value, one that its declaration allows.
-int OverwriteChoice(const std::string& mode) {
+TOverwriteChoice OverwriteChoice(const std::string& mode) {
     if (mode == "overwrite")
-        return ocOverwriteAll;
-    return mode == "newer" ? ocOnlyNewer : ocSkipAll;
+        return TOverwriteChoice::OverwriteAll;
+    return mode == "newer" ? TOverwriteChoice::OnlyNewer : TOverwriteChoice::SkipAll;
 }
 
 // The files the NAMEs stand for: the file of that name, or every file below the folder of that name.

@@ -60,7 +60,7 @@ TOverwriteDialog::TOverwriteDialog(QWidget* parent) : QDialog(parent) {
         FChoices->addButton(button, i);
         grid->addWidget(button, i % 2, i / 2);
     }
-    SetChoiceIndex(ocSkip);
+    SetChoice(TOverwriteChoice::Skip);
 
     btnOk = new QPushButton("Ok", this);
     btnOk->setObjectName("btnOk");
@@ -85,16 +85,17 @@ TOverwriteDialog::TOverwriteDialog(QWidget* parent) : QDialog(parent) {
     setFixedWidth(400);
 }
 
-int TOverwriteDialog::ChoiceIndex() const {
-    return FChoices->checkedId();
+// The choices' button ids are the answers' values.
+TOverwriteChoice TOverwriteDialog::Choice() const {
+    return static_cast<TOverwriteChoice>(FChoices->checkedId());
 }
 
-void TOverwriteDialog::SetChoiceIndex(int index) {
-    if (QAbstractButton* button = FChoices->button(index))
+void TOverwriteDialog::SetChoice(TOverwriteChoice choice) {
+    if (QAbstractButton* button = FChoices->button(static_cast<int>(choice)))
         button->setChecked(true);
 }
 
-TOverwriteAnswer TOverwriteDialog::Ask(const TOverwriteQuestion& question, int preselected) {
+TOverwriteAnswer TOverwriteDialog::Ask(const TOverwriteQuestion& question, TOverwriteChoice preselected) {
     const QString target = QString::fromStdString(question.TargetPath);
     lblFile->setText(target);
     lblFile->setToolTip(PlainToolTip(target));
@@ -104,9 +105,9 @@ TOverwriteAnswer TOverwriteDialog::Ask(const TOverwriteQuestion& question, int p
                                 SizeAndDate(question.StoredSize, question.StoredDate)));
     // Long paths wrap; the window grows to hold them.
     setFixedHeight(qMax(113, sizeHint().height()));
-    SetChoiceIndex(preselected);
+    SetChoice(preselected);
     const bool accepted = exec() == QDialog::Accepted;
-    return {ChoiceIndex(), accepted};
+    return {Choice(), accepted};
 }
 
 void TOverwriteDialog::showEvent(QShowEvent* event) {

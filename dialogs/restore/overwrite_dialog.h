@@ -19,9 +19,9 @@ public:
     explicit TOverwriteDialog(QWidget* parent = nullptr);
 
     // Shows the question about the two files with `preselected` selected.
-    TOverwriteAnswer Ask(const TOverwriteQuestion& question, int preselected);
-    int ChoiceIndex() const;
-    void SetChoiceIndex(int index);
+    TOverwriteAnswer Ask(const TOverwriteQuestion& question, TOverwriteChoice preselected);
+    TOverwriteChoice Choice() const;
+    void SetChoice(TOverwriteChoice choice);
 
     QLabel* lblFile = nullptr;     // the existing file's path
     QLabel* lblExisting = nullptr; // its size and date

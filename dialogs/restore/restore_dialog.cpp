@@ -247,7 +247,7 @@ void TRestoreDialog::RunRestore() {
     follow.start();
     TRestoreRunHooks hooks;
     hooks.OnFile = [this](int node) { FRunNode = node; };
-    hooks.Ask = [this](const TOverwriteQuestion& question, int preselected) {
+    hooks.Ask = [this](const TOverwriteQuestion& question, TOverwriteChoice preselected) {
         FollowRun();
         return FOverwrite->Ask(question, preselected);
     };

@@ -212,7 +212,7 @@ protected:
             return;
         }
         TProgress progress;
-        const TRestoreOptions overwrite{true, ocOverwriteAll};
+        const TRestoreOptions overwrite{true, TOverwriteChoice::OverwriteAll};
         ASSERT_TRUE(RestoreFiles(*pbf, files, out, overwrite, progress, nullptr, nullptr, nullptr).Succeeded());
     }
 

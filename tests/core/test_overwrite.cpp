@@ -14,7 +14,7 @@ struct Step {
     bool asks;
     TOverwriteAnswer answer; // used when asked
     Action action;
-    int remembered;
+    TOverwriteChoice remembered;
 };
 
 struct AnswerRun {
@@ -25,32 +25,32 @@ struct AnswerRun {
 TEST(DecideOverwrite, RunsOfAnswers) {
     const AnswerRun runs[] = {
         {"confirming untouched applies Skip and asks again",
-         {{1, 2, true, {ocSkip, true}, Action::Leave, ocSkip}, {1, 2, true, {ocSkip, true}, Action::Leave, ocSkip}}},
+         {{1, 2, true, {TOverwriteChoice::Skip, true}, Action::Leave, TOverwriteChoice::Skip},
+          {1, 2, true, {TOverwriteChoice::Skip, true}, Action::Leave, TOverwriteChoice::Skip}}},
         {"Skip all stops asking",
-         {{1, 2, true, {ocSkipAll, true}, Action::Leave, ocSkipAll}, {1, 2, false, {}, Action::Leave, ocSkipAll}}},
+         {{1, 2, true, {TOverwriteChoice::SkipAll, true}, Action::Leave, TOverwriteChoice::SkipAll},
+          {1, 2, false, {}, Action::Leave, TOverwriteChoice::SkipAll}}},
         {"Overwrite keeps asking",
-         {{1, 2, true, {ocOverwrite, true}, Action::Write, ocOverwrite},
-          {1, 2, true, {ocOverwrite, true}, Action::Write, ocOverwrite}}},
+         {{1, 2, true, {TOverwriteChoice::Overwrite, true}, Action::Write, TOverwriteChoice::Overwrite},
+          {1, 2, true, {TOverwriteChoice::Overwrite, true}, Action::Write, TOverwriteChoice::Overwrite}}},
         {"Overwrite all",
-         {{1, 2, true, {ocOverwriteAll, true}, Action::Write, ocOverwriteAll},
-          {5, 2, false, {}, Action::Write, ocOverwriteAll}}},
+         {{1, 2, true, {TOverwriteChoice::OverwriteAll, true}, Action::Write, TOverwriteChoice::OverwriteAll},
+          {5, 2, false, {}, Action::Write, TOverwriteChoice::OverwriteAll}}},
         {"Only newer decides by date without asking again",
-         {{1, 2, true, {ocOnlyNewer, true}, Action::Write, ocOnlyNewer},
-          {2, 2, false, {}, Action::Leave, ocOnlyNewer},
-          {3, 2, false, {}, Action::Leave, ocOnlyNewer},
-          {1, 2, false, {}, Action::Write, ocOnlyNewer}}},
+         {{1, 2, true, {TOverwriteChoice::OnlyNewer, true}, Action::Write, TOverwriteChoice::OnlyNewer},
+          {2, 2, false, {}, Action::Leave, TOverwriteChoice::OnlyNewer},
+          {3, 2, false, {}, Action::Leave, TOverwriteChoice::OnlyNewer},
+          {1, 2, false, {}, Action::Write, TOverwriteChoice::OnlyNewer}}},
         {"Cancel stops and remembers the selection",
-         {{1, 2, true, {ocOverwriteAll, false}, Action::Stop, ocOverwriteAll}}},
+         {{1, 2, true, {TOverwriteChoice::OverwriteAll, false}, Action::Stop, TOverwriteChoice::OverwriteAll}}},
     };
     for (const AnswerRun& run : runs) {
         SCOPED_TRACE(run.name);
-        int last = ocNone;
-        int preselected = -2;
+        TOverwriteChoice last = TOverwriteChoice::None;
         for (const Step& step : run.steps) {
             bool asked = false;
-            const Action action = DecideOverwrite(last, step.existing, step.stored, [&](int pre) {
+            const Action action = DecideOverwrite(last, step.existing, step.stored, [&](TOverwriteChoice) {
                 asked = true;
-                preselected = pre;
                 return step.answer;
             });
             EXPECT_EQ(asked, step.asks);
@@ -61,15 +61,15 @@ TEST(DecideOverwrite, RunsOfAnswers) {
 }
 
 TEST(DecideOverwrite, QuestionPreselectsThePreviousAnswer) {
-    int last = ocNone;
-    std::vector<int> preselected;
-    auto ask = [&](int pre) {
+    TOverwriteChoice last = TOverwriteChoice::None;
+    std::vector<TOverwriteChoice> preselected;
+    auto ask = [&](TOverwriteChoice pre) {
         preselected.push_back(pre);
-        return TOverwriteAnswer{ocOverwrite, true};
+        return TOverwriteAnswer{TOverwriteChoice::Overwrite, true};
     };
     DecideOverwrite(last, 1, 2, ask);
     DecideOverwrite(last, 1, 2, ask);
-    EXPECT_EQ(preselected, (std::vector<int>{ocSkip, ocOverwrite}));
+    EXPECT_EQ(preselected, (std::vector<TOverwriteChoice>{TOverwriteChoice::Skip, TOverwriteChoice::Overwrite}));
 }
 
 } // namespace

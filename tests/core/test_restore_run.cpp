@@ -52,7 +52,7 @@ protected:
     }
     bool RunTicked(std::vector<TOverwriteAnswer> answers, bool keepPaths = true) {
         TRestoreRunHooks hooks;
-        hooks.Ask = [this, answers](const TOverwriteQuestion& question, int preselected) mutable {
+        hooks.Ask = [this, answers](const TOverwriteQuestion& question, TOverwriteChoice preselected) mutable {
             const std::string& name = question.StoredName;
             asked.push_back(name);
             questions.push_back(question);
@@ -101,7 +101,7 @@ protected:
     CountingProgress progress;
     std::vector<std::string> asked, visited;
     std::vector<TOverwriteQuestion> questions;
-    std::vector<int> preselections;
+    std::vector<TOverwriteChoice> preselections;
     TRestoreOutcome outcome;
 };
 
@@ -151,7 +151,7 @@ TEST_F(RestoreRun, OnlyTickedFilesAreVisited) {
 }
 
 TEST_F(RestoreRun, WithoutPathsTwoFilesMeetAtOneTarget) {
-    ASSERT_TRUE(Run({{ocOverwrite, true}}, false));
+    ASSERT_TRUE(Run({{TOverwriteChoice::Overwrite, true}}, false));
     const std::string second = Order()[0] == "doc/a.pas" ? "src/a.pas" : "doc/a.pas";
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], second.substr(0, 3) + "\\a.pas");
@@ -175,7 +175,7 @@ TEST_F(RestoreRun, QuestionDescribesBothFiles) {
         treeList = pbf->EffectiveList(0, true);
         tree = std::make_unique<TRestoreTree>("Test", 0, treeList.Files());
         tree->SetCheck(NodeOf("src/b.pas"), true);
-        ASSERT_TRUE(RunTicked({{ocSkip, true}}, keepPaths));
+        ASSERT_TRUE(RunTicked({{TOverwriteChoice::Skip, true}}, keepPaths));
         ASSERT_EQ(questions.size(), 1u);
         const TOverwriteQuestion& q = questions[0];
         EXPECT_EQ(q.StoredName, "src\\b.pas");
@@ -194,28 +194,43 @@ TEST_F(RestoreRun, AnswersDecideThisAndLaterFiles) {
         std::vector<TOverwriteAnswer> answers;
         std::time_t existingDate;
         bool finished;
-        std::vector<int> preselected;
+        std::vector<TOverwriteChoice> preselected;
         const char* outcome;
     };
     const Case cases[] = {
         {"Skip asks again",
-         {{ocSkip, true}, {ocSkip, true}, {ocSkip, true}},
+         {{TOverwriteChoice::Skip, true}, {TOverwriteChoice::Skip, true}, {TOverwriteChoice::Skip, true}},
          older,
          true,
-         {ocSkip, ocSkip, ocSkip},
+         {TOverwriteChoice::Skip, TOverwriteChoice::Skip, TOverwriteChoice::Skip},
          "eee"},
-        {"Skip all", {{ocSkipAll, true}}, older, true, {ocSkip}, "eee"},
+        {"Skip all", {{TOverwriteChoice::SkipAll, true}}, older, true, {TOverwriteChoice::Skip}, "eee"},
         {"Overwrite asks again with Overwrite preselected",
-         {{ocOverwrite, true}, {ocSkip, true}, {ocOverwrite, true}},
+         {{TOverwriteChoice::Overwrite, true}, {TOverwriteChoice::Skip, true}, {TOverwriteChoice::Overwrite, true}},
          older,
          true,
-         {ocSkip, ocOverwrite, ocSkip},
+         {TOverwriteChoice::Skip, TOverwriteChoice::Overwrite, TOverwriteChoice::Skip},
          "wew"},
-        {"Overwrite all", {{ocOverwriteAll, true}}, newer, true, {ocSkip}, "www"},
-        {"Only newer, existing older", {{ocOnlyNewer, true}}, older, true, {ocSkip}, "www"},
-        {"Only newer, same time", {{ocOnlyNewer, true}}, same, true, {ocSkip}, "eee"},
-        {"Only newer, existing newer", {{ocOnlyNewer, true}}, newer, true, {ocSkip}, "eee"},
-        {"Cancel at the first question", {{ocOverwriteAll, false}}, older, false, {ocSkip}, "eee"},
+        {"Overwrite all", {{TOverwriteChoice::OverwriteAll, true}}, newer, true, {TOverwriteChoice::Skip}, "www"},
+        {"Only newer, existing older",
+         {{TOverwriteChoice::OnlyNewer, true}},
+         older,
+         true,
+         {TOverwriteChoice::Skip},
+         "www"},
+        {"Only newer, same time", {{TOverwriteChoice::OnlyNewer, true}}, same, true, {TOverwriteChoice::Skip}, "eee"},
+        {"Only newer, existing newer",
+         {{TOverwriteChoice::OnlyNewer, true}},
+         newer,
+         true,
+         {TOverwriteChoice::Skip},
+         "eee"},
+        {"Cancel at the first question",
+         {{TOverwriteChoice::OverwriteAll, false}},
+         older,
+         false,
+         {TOverwriteChoice::Skip},
+         "eee"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +251,7 @@ TEST_F(RestoreRun, CancelLeavesThatFileAndTheRestTicked) {
     tree->SetCheck(TRestoreTree::kRoot, true);
     const std::vector<std::string> order = Order();
     Existing(order[1], 1600000000);
-    EXPECT_FALSE(RunTicked({{ocSkip, false}}));
+    EXPECT_FALSE(RunTicked({{TOverwriteChoice::Skip, false}}));
     EXPECT_FALSE(Ticked(order[0]));
     EXPECT_TRUE(Ticked(order[1]));
     EXPECT_TRUE(Ticked(order[2]));
@@ -244,15 +259,15 @@ TEST_F(RestoreRun, CancelLeavesThatFileAndTheRestTicked) {
     EXPECT_FALSE(std::filesystem::exists(target + order[2]));
     // Restore again continues with what is still ticked; the question starts afresh.
     preselections.clear();
-    EXPECT_TRUE(RunTicked({{ocSkip, true}}));
-    EXPECT_EQ(preselections, (std::vector<int>{ocSkip}));
+    EXPECT_TRUE(RunTicked({{TOverwriteChoice::Skip, true}}));
+    EXPECT_EQ(preselections, (std::vector<TOverwriteChoice>{TOverwriteChoice::Skip}));
     EXPECT_EQ(Out(order[2]), Stored(order[2]));
     EXPECT_EQ(Out(order[1]), "existing");
 }
 
 TEST_F(RestoreRun, MissingTargetIsWrittenWithoutAskingWhateverWasAnswered) {
     Existing("src/a.pas", 1600000000);
-    ASSERT_TRUE(Run({{ocSkipAll, true}}));
+    ASSERT_TRUE(Run({{TOverwriteChoice::SkipAll, true}}));
     EXPECT_EQ(Out("src/a.pas"), "existing");
     EXPECT_EQ(Out("src/b.pas"), "stored b");
     EXPECT_EQ(asked.size(), 1u);
@@ -306,7 +321,7 @@ TEST_F(RestoreRun, NextRunRemovesTheTemporaryFilesOfAKilledOne) {
     // A killed restore of a link leaves a temporary link: it goes, what it points to stays.
     FDir.Write("outside.txt", "not the run's");
     std::filesystem::create_symlink(FDir / "outside.txt", target + "src/.b.pas.vk42");
-    ASSERT_TRUE(Run({{ocOverwriteAll, true}}));
+    ASSERT_TRUE(Run({{TOverwriteChoice::OverwriteAll, true}}));
     EXPECT_EQ(ReadFile(FDir / "outside.txt"), "not the run's");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
@@ -414,8 +429,8 @@ protected:
     TRestoreOutcome Run(TOverwriteAnswer answer = {}) {
         TProgress progress;
         return RestoreFiles(
-            *pbf, files, target, {}, progress, [answer](const TOverwriteQuestion&, int) { return answer; }, nullptr,
-            nullptr);
+            *pbf, files, target, {}, progress, [answer](const TOverwriteQuestion&, TOverwriteChoice) { return answer; },
+            nullptr, nullptr);
     }
     bool Restored(const std::string& name) const { return std::filesystem::exists(target + name); }
 
@@ -462,7 +477,7 @@ TEST_F(RestoreAhead, DamagedFileIsListedAndTheOthersAreRestored) {
             Patch(stored.At() + stored.Length() * 3 / 4, std::string(16, '\x55'));
         else
             BreakZlibHeader(c.Name);
-        const TRestoreOutcome outcome = Run({ocOverwriteAll, true});
+        const TRestoreOutcome outcome = Run({TOverwriteChoice::OverwriteAll, true});
         EXPECT_TRUE(outcome.Finished);
         ASSERT_EQ(outcome.Failures.size(), 1u);
         EXPECT_EQ(outcome.Failures[0].Name, c.Name);
@@ -485,7 +500,7 @@ TEST_F(RestoreAhead, DamagedFileIsListedAndTheOthersAreRestored) {
 TEST_F(RestoreAhead, DamagedFileThatIsLeftIsNotRead) {
     FDir.Write("out/noise.bin", "kept");
     BreakZlibHeader("noise.bin");
-    ASSERT_TRUE(Run({ocSkip, true}).Succeeded());
+    ASSERT_TRUE(Run({TOverwriteChoice::Skip, true}).Succeeded());
     EXPECT_EQ(ReadFile(target + "noise.bin"), "kept");
     EXPECT_EQ(ReadFile(target + "z.txt"), "small z");
 }

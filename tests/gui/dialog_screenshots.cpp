@@ -200,7 +200,7 @@ void TestDialogScreenshots::overwriteQuestion() {
     test::WhenDialogShown<TOverwriteDialog>([&](TOverwriteDialog* shown) { Shoot(*shown, "dialog-overwrite"); },
                                             QDialog::Rejected);
     question.Ask({"src\\forms\\main.dfm", 48213, 45992.5, "/home/me/project/src/forms/main.dfm", 51007, 46001.75},
-                 ocOnlyNewer);
+                 TOverwriteChoice::OnlyNewer);
 }
 
 VK_GUI_TEST_MAIN(TestDialogScreenshots)

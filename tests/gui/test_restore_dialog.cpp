@@ -23,7 +23,7 @@
 
 using namespace vk;
 
-using TAnswers = QList<QPair<int, bool>>;
+using TAnswers = QList<QPair<TOverwriteChoice, bool>>;
 
 class TestRestoreDialog : public QObject {
     Q_OBJECT
@@ -49,7 +49,7 @@ namespace {
 // a question beyond the queue is cancelled and counted.
 class TOverwriteAnswerer : public QObject {
 public:
-    explicit TOverwriteAnswerer(QList<QPair<int, bool>> answers) : FAnswers(std::move(answers)) {
+    explicit TOverwriteAnswerer(QList<QPair<TOverwriteChoice, bool>> answers) : FAnswers(std::move(answers)) {
         FTimer.setInterval(5);
         connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
         FTimer.start();
@@ -64,7 +64,7 @@ private:
         auto* question = qobject_cast<TOverwriteDialog*>(QApplication::activeModalWidget());
         if (!question || !question->isVisible())
             return;
-        Preselected << question->ChoiceIndex();
+        Preselected << static_cast<int>(question->Choice());
         Files << question->lblFile->text();
         Sizes << question->lblExisting->text() + " | " + question->lblStored->text();
         if (FAnswers.isEmpty()) {
@@ -73,10 +73,10 @@ private:
             return;
         }
         const auto [choice, accept] = FAnswers.takeFirst();
-        question->SetChoiceIndex(choice);
+        question->SetChoice(choice);
         (accept ? question->btnOk : question->btnCancel)->click();
     }
-    QList<QPair<int, bool>> FAnswers;
+    QList<QPair<TOverwriteChoice, bool>> FAnswers;
     QTimer FTimer;
 };
 
@@ -277,7 +277,7 @@ void TestRestoreDialog::restoreWithoutPaths() {
     dialog.cbPath->setChecked(false);
     Tick(*dialog.Model(), "src");
     Existing(target + "a.pas", 1600000000);
-    TOverwriteAnswerer answerer({{ocOverwrite, true}});
+    TOverwriteAnswerer answerer({{TOverwriteChoice::Overwrite, true}});
     dialog.btnRestore->click();
     QCOMPARE(answerer.Files, QStringList{target + "a.pas"}); // the file it would replace
     QCOMPARE(Content(target + "a.pas"), QByteArray(1000, 'a'));
@@ -295,15 +295,19 @@ void TestRestoreDialog::overwriteAnswers_data() {
     QTest::addColumn<bool>("restTicked");
     using A = TAnswers;
     const std::time_t older = 1600000000, newer = 1700000000;
-    QTest::newRow("Skip: asked again") << A{{ocSkip, true}, {ocOverwrite, true}} << older << QList<int>{0, 0} << "ew"
-                                       << false;
-    QTest::newRow("Skip all") << A{{ocSkipAll, true}} << older << QList<int>{0} << "ee" << false;
+    QTest::newRow("Skip: asked again") << A{{TOverwriteChoice::Skip, true}, {TOverwriteChoice::Overwrite, true}}
+                                       << older << QList<int>{0, 0} << "ew" << false;
+    QTest::newRow("Skip all") << A{{TOverwriteChoice::SkipAll, true}} << older << QList<int>{0} << "ee" << false;
     QTest::newRow("Overwrite: asked again with Overwrite selected")
-        << A{{ocOverwrite, true}, {ocSkip, true}} << older << QList<int>{0, 2} << "we" << false;
-    QTest::newRow("Overwrite all") << A{{ocOverwriteAll, true}} << newer << QList<int>{0} << "ww" << false;
-    QTest::newRow("Only newer, existing older") << A{{ocOnlyNewer, true}} << older << QList<int>{0} << "ww" << false;
-    QTest::newRow("Only newer, existing newer") << A{{ocOnlyNewer, true}} << newer << QList<int>{0} << "ee" << false;
-    QTest::newRow("Cancel") << A{{ocOverwriteAll, false}} << older << QList<int>{0} << "ee" << true;
+        << A{{TOverwriteChoice::Overwrite, true}, {TOverwriteChoice::Skip, true}} << older << QList<int>{0, 2} << "we"
+        << false;
+    QTest::newRow("Overwrite all") << A{{TOverwriteChoice::OverwriteAll, true}} << newer << QList<int>{0} << "ww"
+                                   << false;
+    QTest::newRow("Only newer, existing older")
+        << A{{TOverwriteChoice::OnlyNewer, true}} << older << QList<int>{0} << "ww" << false;
+    QTest::newRow("Only newer, existing newer")
+        << A{{TOverwriteChoice::OnlyNewer, true}} << newer << QList<int>{0} << "ee" << false;
+    QTest::newRow("Cancel") << A{{TOverwriteChoice::OverwriteAll, false}} << older << QList<int>{0} << "ee" << true;
 }
 
 void TestRestoreDialog::overwriteAnswers() {
@@ -346,7 +350,7 @@ void TestRestoreDialog::cancelLeavesTheRestTicked() {
     dialog.edtRestoreFolder->setText(target);
     Tick(*dialog.Model(), "");
     {
-        TOverwriteAnswerer answerer({{ocSkip, false}});
+        TOverwriteAnswerer answerer({{TOverwriteChoice::Skip, false}});
         dialog.btnRestore->click();
         QCOMPARE(answerer.Files, QStringList{target + "src/a.pas"});
     }
@@ -357,9 +361,9 @@ void TestRestoreDialog::cancelLeavesTheRestTicked() {
     QCOMPARE(State(*dialog.Model(), ""), Qt::PartiallyChecked);
     {
         // A new run starts with "Skip" selected again.
-        TOverwriteAnswerer answerer({{ocOverwrite, true}});
+        TOverwriteAnswerer answerer({{TOverwriteChoice::Overwrite, true}});
         dialog.btnRestore->click();
-        QCOMPARE(answerer.Preselected, QList<int>{ocSkip});
+        QCOMPARE(answerer.Preselected, QList<int>{int(TOverwriteChoice::Skip)});
         QCOMPARE(dialog.FileCount(), 1);
     }
     QCOMPARE(Content(target + "src/a.pas"), QByteArray(1000, 'a'));
@@ -443,7 +447,7 @@ void TestRestoreDialog::viewButtonNeedsAFileNode() {
 void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
     TOverwriteDialog question;
     QCOMPARE(question.windowTitle(), QString("File already exists. What to do?"));
-    QCOMPARE(question.ChoiceIndex(), int(ocSkip));
+    QCOMPARE(int(question.Choice()), int(TOverwriteChoice::Skip));
     QStringList captions;
     for (int i = 0; i < 5; ++i)
         captions << question.FChoices->button(i)->text();
@@ -461,11 +465,11 @@ void TestRestoreDialog::overwriteQuestionLooksAsDesigned() {
         },
         QDialog::Accepted);
     const TOverwriteAnswer answer =
-        question.Ask({"src\\forms\\main.pas", 10, 45000, "/out/<b>/main.pas", 20, 45001}, ocOverwrite);
+        question.Ask({"src\\forms\\main.pas", 10, 45000, "/out/<b>/main.pas", 20, 45001}, TOverwriteChoice::Overwrite);
     QVERIFY2(tooltip.contains("/out/&lt;b&gt;/main.pas"), qPrintable(tooltip));
-    QCOMPARE(focused, int(ocOverwrite));
-    QVERIFY(!answer.Accepted);                 // Escape stops the run ...
-    QCOMPARE(answer.Choice, int(ocOverwrite)); // ... and the selection is still taken
+    QCOMPARE(focused, int(TOverwriteChoice::Overwrite));
+    QVERIFY(!answer.Accepted);                                      // Escape stops the run ...
+    QCOMPARE(int(answer.Choice), int(TOverwriteChoice::Overwrite)); // ... and the selection is still taken
 }
 
 VK_GUI_TEST_MAIN(TestRestoreDialog)
