@@ -13,8 +13,8 @@
 
 namespace vk {
 
-QAction* TMainWindow::NewAction(const char* name, const QString& caption, int image, const QKeySequence& shortcut,
-                                void (TMainWindow::*handler)()) {
+QAction* TMainWindow::NewAction(const char* name, const QString& caption, TMainImage image,
+                                const QKeySequence& shortcut, void (TMainWindow::*handler)()) {
     auto* action = new QAction(MainImage(image), caption, this);
     action->setObjectName(name);
     action->setShortcut(shortcut);
@@ -30,43 +30,47 @@ QAction* TMainWindow::NewAction(const char* name, const QString& caption, int im
 }
 
 void TMainWindow::CreateActions() {
-    aOptions = NewAction("aOptions", "&Options", imgTools, QKeySequence("Ctrl+O"), &TMainWindow::aOptionsExecute);
-    aCustomize = NewAction("aCustomize", "&Customize", imgPencils, {}, &TMainWindow::aCustomizeExecute);
-    aMinimize =
-        NewAction("aMinimize", "&Minimize", imgArrowDown, QKeySequence("Ctrl+M"), &TMainWindow::aMinimizeExecute);
-    aMaximize = NewAction("aMaximize", "Restore", imgArrowUp, {}, &TMainWindow::aMaximizeExecute);
-    aExit = NewAction("aExit", "&Exit", imgPower, QKeySequence("Ctrl+X"), &TMainWindow::aExitExecute);
+    aOptions =
+        NewAction("aOptions", "&Options", TMainImage::Tools, QKeySequence("Ctrl+O"), &TMainWindow::aOptionsExecute);
+    aCustomize = NewAction("aCustomize", "&Customize", TMainImage::Pencils, {}, &TMainWindow::aCustomizeExecute);
+    aMinimize = NewAction("aMinimize", "&Minimize", TMainImage::ArrowDown, QKeySequence("Ctrl+M"),
+                          &TMainWindow::aMinimizeExecute);
+    aMaximize = NewAction("aMaximize", "Restore", TMainImage::ArrowUp, {}, &TMainWindow::aMaximizeExecute);
+    aExit = NewAction("aExit", "&Exit", TMainImage::Power, QKeySequence("Ctrl+X"), &TMainWindow::aExitExecute);
 
-    aBackup = NewAction("aBackup", "&Backup", imgPlay, {}, &TMainWindow::aBackupExecute);
-    aProjectNew =
-        NewAction("aProjectNew", "&New", imgBlankPage, QKeySequence("Ctrl+N"), &TMainWindow::aProjectNewExecute);
-    aProjectAttach = NewAction("aProjectAttach", "&Attach", imgDriveConnected, QKeySequence("Ctrl+A"),
+    aBackup = NewAction("aBackup", "&Backup", TMainImage::Play, {}, &TMainWindow::aBackupExecute);
+    aProjectNew = NewAction("aProjectNew", "&New", TMainImage::BlankPage, QKeySequence("Ctrl+N"),
+                            &TMainWindow::aProjectNewExecute);
+    aProjectAttach = NewAction("aProjectAttach", "&Attach", TMainImage::DriveConnected, QKeySequence("Ctrl+A"),
                                &TMainWindow::aProjectAttachExecute);
-    aProjectDetach = NewAction("aProjectDetach", "&Detach", imgDriveCross, QKeySequence("Ctrl+D"),
+    aProjectDetach = NewAction("aProjectDetach", "&Detach", TMainImage::DriveCross, QKeySequence("Ctrl+D"),
                                &TMainWindow::aProjectDetachExecute);
-    aShrink = NewAction("aShrink", "Shrink file", imgScissors, {}, &TMainWindow::aShrinkExecute);
-    aExportHistory = NewAction("aExportHistory", "&Export history", imgScroll, QKeySequence("Ctrl+E"),
+    aShrink = NewAction("aShrink", "Shrink file", TMainImage::Scissors, {}, &TMainWindow::aShrinkExecute);
+    aExportHistory = NewAction("aExportHistory", "&Export history", TMainImage::Scroll, QKeySequence("Ctrl+E"),
                                &TMainWindow::aExportHistoryExecute);
-    aToDoList = NewAction("aToDoList", "&ToDo list...", imgClipboardTick, QKeySequence("Ctrl+T"),
+    aToDoList = NewAction("aToDoList", "&ToDo list...", TMainImage::ClipboardTick, QKeySequence("Ctrl+T"),
                           &TMainWindow::aToDoListExecute);
-    aProjectProperties = NewAction("aProjectProperties", "&Properties...", imgList, QKeySequence("Ctrl+P"),
+    aProjectProperties = NewAction("aProjectProperties", "&Properties...", TMainImage::List, QKeySequence("Ctrl+P"),
                                    &TMainWindow::aProjectPropertiesExecute);
 
     aGroupAddRoot =
-        NewAction("aGroupAddRoot", "&Group add to root", imgGreenPlus, {}, &TMainWindow::aGroupAddRootExecute);
-    aGroupAdd =
-        NewAction("aGroupAdd", "G&roup add", imgGreenPlus, QKeySequence("Ctrl+G"), &TMainWindow::aGroupAddExecute);
-    aGroupRename = NewAction("aGroupRename", "Gr&oup rename", imgRename, {}, &TMainWindow::aGroupRenameExecute);
-    aGroupDelete = NewAction("aGroupDelete", "Group delete", imgRedCross, {}, &TMainWindow::aGroupDeleteExecute);
-    aMoveToRoot = NewAction("aMoveToRoot", "&Move to root", imgArrowUpLeft, {}, &TMainWindow::aMoveToRootExecute);
+        NewAction("aGroupAddRoot", "&Group add to root", TMainImage::GreenPlus, {}, &TMainWindow::aGroupAddRootExecute);
+    aGroupAdd = NewAction("aGroupAdd", "G&roup add", TMainImage::GreenPlus, QKeySequence("Ctrl+G"),
+                          &TMainWindow::aGroupAddExecute);
+    aGroupRename =
+        NewAction("aGroupRename", "Gr&oup rename", TMainImage::Rename, {}, &TMainWindow::aGroupRenameExecute);
+    aGroupDelete =
+        NewAction("aGroupDelete", "Group delete", TMainImage::RedCross, {}, &TMainWindow::aGroupDeleteExecute);
+    aMoveToRoot =
+        NewAction("aMoveToRoot", "&Move to root", TMainImage::ArrowUpLeft, {}, &TMainWindow::aMoveToRootExecute);
 
-    aRPOpen = NewAction("aRPOpen", "&Open (restore)", imgRedTick, {}, &TMainWindow::aRPOpenExecute);
-    aRPDelete = NewAction("aRPDelete", "&Delete last", imgRedCross, {}, &TMainWindow::aRPDeleteExecute);
-    aRPDeleteAll = NewAction("aRPDeleteAll", "D&elete all", imgHazard, {}, &TMainWindow::aRPDeleteAllExecute);
+    aRPOpen = NewAction("aRPOpen", "&Open (restore)", TMainImage::RedTick, {}, &TMainWindow::aRPOpenExecute);
+    aRPDelete = NewAction("aRPDelete", "&Delete last", TMainImage::RedCross, {}, &TMainWindow::aRPDeleteExecute);
+    aRPDeleteAll = NewAction("aRPDeleteAll", "D&elete all", TMainImage::Hazard, {}, &TMainWindow::aRPDeleteAllExecute);
 
-    aHelp = NewAction("aHelp", "&Help", imgHelpPage, QKeySequence("Ctrl+H"), &TMainWindow::aHelpExecute);
-    aWebSite = NewAction("aWebSite", "&Web site", imgGlobe, {}, &TMainWindow::aWebSiteExecute);
-    aAbout = NewAction("aAbout", "&About", imgHelpCircle, {}, &TMainWindow::aAboutExecute);
+    aHelp = NewAction("aHelp", "&Help", TMainImage::HelpPage, QKeySequence("Ctrl+H"), &TMainWindow::aHelpExecute);
+    aWebSite = NewAction("aWebSite", "&Web site", TMainImage::Globe, {}, &TMainWindow::aWebSiteExecute);
+    aAbout = NewAction("aAbout", "&About", TMainImage::HelpCircle, {}, &TMainWindow::aAboutExecute);
 }
 
 void TMainWindow::CreateMenus() {
@@ -136,11 +140,11 @@ void TMainWindow::CreatePopups() {
 void TMainWindow::CreateTray() {
     FTrayMenu = new QMenu(this);
     FTrayMenu->setObjectName("trayMenu");
-    QAction* about = FTrayMenu->addAction(MainImage(imgHelpCircle), "About");
+    QAction* about = FTrayMenu->addAction(MainImage(TMainImage::HelpCircle), "About");
     connect(about, &QAction::triggered, this, &TMainWindow::aAboutExecute);
-    QAction* restore = FTrayMenu->addAction(MainImage(imgArrowUp), "Restore");
+    QAction* restore = FTrayMenu->addAction(MainImage(TMainImage::ArrowUp), "Restore");
     connect(restore, &QAction::triggered, this, &TMainWindow::aMaximizeExecute);
-    QAction* exitAction = FTrayMenu->addAction(MainImage(imgPower), "Exit");
+    QAction* exitAction = FTrayMenu->addAction(MainImage(TMainImage::Power), "Exit");
     exitAction->setShortcut(QKeySequence("Ctrl+X"));
     exitAction->setShortcutContext(Qt::WidgetShortcut); // shown only; the window's Exit owns the key
     connect(exitAction, &QAction::triggered, this, &TMainWindow::aExitExecute);

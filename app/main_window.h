@@ -27,6 +27,7 @@ class TProjectNode;
 class TProjectTree;
 class TRestorePointModel;
 struct TConfigNode;
+enum class TMainImage;
 
 // What the program block hands to the main window.
 struct TMainWindowSetup {
@@ -109,7 +110,7 @@ private slots:
 private:
     // Building the window.
     void CreateActions();
-    QAction* NewAction(const char* name, const QString& caption, int image, const QKeySequence& shortcut,
+    QAction* NewAction(const char* name, const QString& caption, TMainImage image, const QKeySequence& shortcut,
                        void (TMainWindow::*handler)());
     void CreateMenus();
     void CreatePopups();

@@ -22,8 +22,8 @@ unsigned char LowerAZ(unsigned char c) {
 
 QIcon GroupIcon() {
     QIcon icon;
-    icon.addPixmap(MainImage(imgFolderClosed).pixmap(16, 16), QIcon::Normal);
-    icon.addPixmap(MainImage(imgFolderOpen).pixmap(16, 16), QIcon::Selected);
+    icon.addPixmap(MainImage(TMainImage::FolderClosed).pixmap(16, 16), QIcon::Normal);
+    icon.addPixmap(MainImage(TMainImage::FolderOpen).pixmap(16, 16), QIcon::Selected);
     return icon;
 }
 
@@ -47,7 +47,7 @@ int CompareNodes(bool groupA, const QString& textA, bool groupB, const QString& 
 TProjectNode::TProjectNode(const QString& text, std::unique_ptr<TPBF> pbf)
     : QTreeWidgetItem(kType), FPBF(std::move(pbf)) {
     setText(0, text);
-    setIcon(0, IsProject() ? MainImage(imgDisk) : GroupIcon());
+    setIcon(0, IsProject() ? MainImage(TMainImage::Disk) : GroupIcon());
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     if (!IsProject())
         flags |= Qt::ItemIsDropEnabled;

@@ -247,87 +247,85 @@ void DrawScissors(QPainter& p) {
     p.drawEllipse(QRectF(10, 10, 4.5, 4.5));
 }
 
-void Paint(QPainter& p, int index) {
-    switch (index) {
-    case imgDisk:
+void Paint(QPainter& p, TMainImage image) {
+    switch (image) {
+    case TMainImage::Disk:
         return DrawDisk(p);
-    case imgHazard:
+    case TMainImage::Hazard:
         return DrawHazard(p);
-    case imgRedTick:
+    case TMainImage::RedTick:
         return DrawTick(p, QColor(200, 30, 30));
-    case imgPower:
+    case TMainImage::Power:
         return DrawPower(p);
-    case imgFolderOpen:
+    case TMainImage::FolderOpen:
         return DrawFolder(p, true);
-    case imgRedCross:
+    case TMainImage::RedCross:
         return DrawCross(p, QPointF(8, 8), 5);
-    case imgPlay:
+    case TMainImage::Play:
         return DrawPlay(p);
-    case imgClipboardTick:
+    case TMainImage::ClipboardTick:
         return DrawClipboard(p);
-    case imgBlankPage:
+    case TMainImage::BlankPage:
         return DrawPage(p, QRectF(2.5, 1.5, 11, 13));
-    case imgList:
+    case TMainImage::List:
         return DrawList(p);
-    case imgHelpCircle:
+    case TMainImage::HelpCircle:
         return DrawHelpCircle(p);
-    case imgFolderClosed:
+    case TMainImage::FolderClosed:
         return DrawFolder(p, false);
-    case imgGreenPlus:
+    case TMainImage::GreenPlus:
         return DrawPlus(p);
-    case imgRename:
+    case TMainImage::Rename:
         return DrawRename(p);
-    case imgArrowUpLeft:
+    case TMainImage::ArrowUpLeft:
         return DrawArrow(p, -45, QColor(60, 130, 220));
-    case imgTools:
+    case TMainImage::Tools:
         return DrawTools(p);
-    case imgGlobe:
+    case TMainImage::Globe:
         return DrawGlobe(p);
-    case imgHelpPage:
+    case TMainImage::HelpPage:
         return DrawHelpPage(p);
-    case imgScroll:
+    case TMainImage::Scroll:
         return DrawScroll(p);
-    case imgDriveConnected:
+    case TMainImage::DriveConnected:
         return DrawConnected(p);
-    case imgDriveCross:
+    case TMainImage::DriveCross:
         return DrawDriveCross(p);
-    case imgArrowDown:
+    case TMainImage::ArrowDown:
         return DrawArrow(p, 180, QColor(60, 130, 220));
-    case imgPencils:
+    case TMainImage::Pencils:
         return DrawPencils(p);
-    case imgArrowUp:
+    case TMainImage::ArrowUp:
         return DrawArrow(p, 0, QColor(60, 130, 220));
-    case imgScissors:
+    case TMainImage::Scissors:
         return DrawScissors(p);
-    default:
-        return;
     }
 }
 
-QPixmap Picture(int index, int size) {
+QPixmap Picture(TMainImage image, int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(size / 16.0, size / 16.0);
-    Paint(p, index);
+    Paint(p, image);
     return pixmap;
 }
 
 } // namespace
 
-QIcon MainImage(int index) {
+QIcon MainImage(TMainImage image) {
     QIcon icon;
     for (int size : {16, 24, 32})
-        icon.addPixmap(Picture(index, size));
+        icon.addPixmap(Picture(image, size));
     return icon;
 }
 
 QIcon ApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128}) {
-        QPixmap pixmap = Picture(imgDisk, size);
+        QPixmap pixmap = Picture(TMainImage::Disk, size);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(size / 16.0, size / 16.0);
