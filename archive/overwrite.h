@@ -21,12 +21,12 @@ struct TOverwriteAnswer {
     bool Accepted = false;
 };
 
-// Asks the user about one existing file; `preselected` is the remembered answer (or TOverwriteChoice::Skip).
+// Asks the user about one existing file; `preselected` is the remembered answer (or Skip).
 using TOverwriteAsk = std::function<TOverwriteAnswer(TOverwriteChoice preselected)>;
 
 // Decides what happens to an existing target file. `lastChoice` is the answer remembered for
-// the run (TOverwriteChoice::None at its start); "Skip" and "Overwrite" keep asking, the other answers decide
-// the rest of the run. Dates are day-count values at two-second resolution.
+// the run (None at its start); "Skip" and "Overwrite" keep asking, the other answers decide the
+// rest of the run. Dates are day-count values at two-second resolution.
 TOverwriteAction DecideOverwrite(TOverwriteChoice& lastChoice, double existingFileDate, double storedFileDate,
                                  const TOverwriteAsk& ask);
 

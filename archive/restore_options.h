@@ -8,8 +8,8 @@ namespace vk {
 struct TRestoreOptions {
     // Below their stored folders; otherwise every file goes straight into the target.
     bool KeepPaths = true;
-    // What happens to every file that exists at the target (TOverwriteChoice::SkipAll, TOverwriteChoice::OverwriteAll,
-    // TOverwriteChoice::OnlyNewer); TOverwriteChoice::None asks about each through the run's question.
+    // What happens to every file that exists at the target (SkipAll, OverwriteAll, OnlyNewer);
+    // None asks about each through the run's question.
     TOverwriteChoice Overwrite = TOverwriteChoice::None;
 };
 
