@@ -173,7 +173,7 @@ void TStoredData::ReadStoredBytes(void* buffer) const {
 void TStoredData::ReadTo(const ByteSink& sink, TProgress* progress) const {
     if (FAt + FLength > FArchive->ArchiveSize())
         throw StreamReadError();
-    std::unique_ptr<Inflater> inflater;
+    std::unique_ptr<TInflater> inflater;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(FLength, kReadPiece)));
     // The packed form's length prefix comes with the first piece: one read for a small file.
     for (std::int64_t done = 0; done < FLength && !(inflater && inflater->Done());) {
@@ -184,7 +184,7 @@ void TStoredData::ReadTo(const ByteSink& sink, TProgress* progress) const {
             const auto expected = static_cast<std::int32_t>(LoadLe32(piece.data()));
             if (expected < 0)
                 throw DecompressError();
-            inflater = std::make_unique<Inflater>(expected);
+            inflater = std::make_unique<TInflater>(expected);
             skip = kPackedLengthSize;
         }
         if (inflater)

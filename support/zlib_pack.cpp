@@ -29,21 +29,21 @@ bool InflateWhole(const void* data, std::size_t size, void* out, std::size_t exp
     return libdeflate_zlib_decompress(decompressor.get(), data, size, out, expected, nullptr) == LIBDEFLATE_SUCCESS;
 }
 
-struct Deflater::State {
+struct TDeflater::State {
     z_stream zs{};
     char out[kOutPiece];
 };
 
-Deflater::Deflater() : FState(std::make_unique<State>()) {
+TDeflater::TDeflater() : FState(std::make_unique<State>()) {
     if (deflateInit(&FState->zs, Z_BEST_COMPRESSION) != Z_OK)
         throw DecompressError();
 }
 
-Deflater::~Deflater() {
+TDeflater::~TDeflater() {
     deflateEnd(&FState->zs);
 }
 
-void Deflater::Run(int flush, const ByteSink& sink) {
+void TDeflater::Run(int flush, const ByteSink& sink) {
     z_stream& zs = FState->zs;
     for (;;) {
         zs.next_out = reinterpret_cast<Bytef*>(FState->out);
@@ -59,7 +59,7 @@ void Deflater::Run(int flush, const ByteSink& sink) {
     }
 }
 
-void Deflater::Feed(const void* data, std::size_t size, const ByteSink& sink) {
+void TDeflater::Feed(const void* data, std::size_t size, const ByteSink& sink) {
     z_stream& zs = FState->zs;
     auto p = static_cast<const Bytef*>(data);
     while (size > 0) {
@@ -72,39 +72,39 @@ void Deflater::Feed(const void* data, std::size_t size, const ByteSink& sink) {
     }
 }
 
-void Deflater::Finish(const ByteSink& sink) {
+void TDeflater::Finish(const ByteSink& sink) {
     FState->zs.next_in = nullptr;
     FState->zs.avail_in = 0;
     Run(Z_FINISH, sink);
 }
 
-struct Inflater::State {
+struct TInflater::State {
     z_stream zs{};
     std::int64_t expected = 0;
     std::int64_t produced = 0;
     char out[kOutPiece];
 };
 
-Inflater::Inflater(std::int64_t expected) : FState(std::make_unique<State>()) {
+TInflater::TInflater(std::int64_t expected) : FState(std::make_unique<State>()) {
     if (inflateInit(&FState->zs) != Z_OK)
         throw DecompressError();
     FState->expected = expected;
 }
 
-Inflater::~Inflater() {
+TInflater::~TInflater() {
     inflateEnd(&FState->zs);
 }
 
-bool Inflater::Done() const {
+bool TInflater::Done() const {
     return FState->produced >= FState->expected;
 }
 
-void Inflater::Finish() const {
+void TInflater::Finish() const {
     if (!Done())
         throw StreamReadError();
 }
 
-void Inflater::Feed(const void* data, std::size_t size, const ByteSink& sink) {
+void TInflater::Feed(const void* data, std::size_t size, const ByteSink& sink) {
     State& st = *FState;
     z_stream& zs = st.zs;
     auto p = static_cast<const Bytef*>(data);
@@ -143,7 +143,7 @@ std::string CompressString(const std::string& s) {
     std::string out;
     out.reserve(s.size() / 3 + 64);
     AppendLe32(out, static_cast<std::uint32_t>(s.size()));
-    Deflater deflater;
+    TDeflater deflater;
     ByteSink sink = [&out](const char* data, std::size_t size) { out.append(data, size); };
     deflater.Feed(s.data(), s.size(), sink);
     deflater.Finish(sink);
@@ -165,9 +165,9 @@ std::string DecompressString(const std::string& packed, std::int64_t maxLength) 
     std::string out(static_cast<std::size_t>(n), '\0');
     if (InflateWhole(packed.data() + kPackedLengthSize, streamSize, out.data(), out.size()))
         return out;
-    // The Inflater passes on no more than the claim, so the string never grows past it.
+    // The TInflater passes on no more than the claim, so the string never grows past it.
     out.clear();
-    Inflater inflater(n);
+    TInflater inflater(n);
     inflater.Feed(packed.data() + kPackedLengthSize, streamSize,
                   [&out](const char* data, std::size_t size) { out.append(data, size); });
     inflater.Finish();

@@ -27,7 +27,7 @@ std::string CompressString(const std::string& s);
 std::string DecompressString(const std::string& packed, std::int64_t maxLength = INT32_MAX);
 
 // Unpacks a whole zlib stream into `out`, which must have room for exactly `expected` bytes.
-// False unless the stream is sound and yields exactly that many: the streaming Inflater then
+// False unless the stream is sound and yields exactly that many: the streaming TInflater then
 // decides what a damaged or differently long stream gives.
 bool InflateWhole(const void* data, std::size_t size, void* out, std::size_t expected);
 
@@ -35,12 +35,12 @@ bool InflateWhole(const void* data, std::size_t size, void* out, std::size_t exp
 using ByteSink = std::function<void(const char* data, std::size_t size)>;
 
 // Streaming deflate at level 9 (zlib framing, stream header 78 DA) into a sink.
-class Deflater {
+class TDeflater {
 public:
-    Deflater();
-    ~Deflater();
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+    TDeflater();
+    ~TDeflater();
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
 
     void Feed(const void* data, std::size_t size, const ByteSink& sink);
     void Finish(const ByteSink& sink);
@@ -53,12 +53,12 @@ private:
 
 // Streaming inflate of a zlib stream that must yield exactly `expected` bytes; bytes the stream
 // would give beyond that are not used. Feed packed input until Done().
-class Inflater {
+class TInflater {
 public:
-    explicit Inflater(std::int64_t expected);
-    ~Inflater();
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
+    explicit TInflater(std::int64_t expected);
+    ~TInflater();
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
 
     // Feeds input and passes at most the expected bytes on to the sink. Throws "Error" when the
     // data is damaged and "Stream read error" when the stream ends before the expected length.

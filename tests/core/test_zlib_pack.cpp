@@ -137,7 +137,7 @@ TEST(ZlibPack, WholeBufferInflateTakesOnlyASoundStreamOfExactlyTheLength) {
 TEST(ZlibPack, StreamingDeflaterMatchesCompressString) {
     const std::string data(200000, 'z');
     std::string out;
-    Deflater d;
+    TDeflater d;
     ByteSink sink = [&out](const char* p, std::size_t n) { out.append(p, n); };
     for (std::size_t i = 0; i < data.size(); i += 4096)
         d.Feed(data.data() + i, std::min<std::size_t>(4096, data.size() - i), sink);
@@ -149,7 +149,7 @@ TEST(ZlibPack, StreamingInflaterTakesInputInPieces) {
     const std::string data = std::string(100000, 'a') + "end";
     const std::string packed = CompressString(data);
     std::string out;
-    Inflater inf(static_cast<std::int64_t>(data.size()));
+    TInflater inf(static_cast<std::int64_t>(data.size()));
     for (std::size_t i = 4; i < packed.size(); i += 7)
         inf.Feed(packed.data() + i, std::min<std::size_t>(7, packed.size() - i),
                  [&out](const char* p, std::size_t n) { out.append(p, n); });
